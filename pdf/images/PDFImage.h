@@ -1,0 +1,120 @@
+#pragma once
+// The document's image registry and its image XObjects. A picture is encoded once, when
+// it is added, into the final bytes of its stream (Flate RGB, JPEG or CCITT fax); pages
+// refer to it by its index and name ("Im" + index). The XObject is written once, by the
+// first page that shows it or at the end of the document, and its bytes are then freed.
+//
+// Encoded bytes wait from AddImage until written; beyond a memory budget they wait in a
+// private temporary file instead, so that a document of many pictures stays small.
+
+#include "platform/Bitmap.h"
+#include "platform/TempFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folianth {
+
+class TPDFDocument;
+class TGraphic;
+
+enum TImageCompression : std::uint8_t { icFlate, icJpeg, icFaxG3OneD, icFaxG3TwoD, icFaxG4 };
+
+class TPDFImage {
+public:
+    // Encodes `graphic` (a TBitmap or a TJPEGImage). A fax kind may switch a bitmap's
+    // pixel format in place, hence the non-const reference.
+    TPDFImage(TGraphic& graphic, TImageCompression compression, TPDFDocument& doc,
+              int maskIndex, bool isMask, TColor transparentColor);
+    static std::unique_ptr<TPDFImage> CreateFromFile(const std::string& fileName,
+                                                     TImageCompression compression,
+                                                     TPDFDocument& doc, int maskIndex,
+                                                     bool isMask, TColor transparentColor);
+
+    // Writes the XObject unless it is written already.
+    void Save();
+
+    const std::string& Name() const { return FName; }
+    int ObjectNumber() const { return FObjectNumber; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int BitsPerComponent() const { return FBitsPerComponent; }
+    bool Grayscale() const { return FGrayscale; }
+    bool IsMask() const { return FIsMask; }
+    int MaskIndex() const { return FMaskIndex; }
+    bool BlackIs1() const { return FBlackIs1; }
+    bool Saved() const { return FSaved; }
+    TImageCompression Compression() const { return FCompression; }
+    // Size of the encoded stream in bytes.
+    std::uint64_t DataSize() const { return FDataSize; }
+
+private:
+    friend class TPDFImages;
+    void CheckMask(int maskIndex, bool isMask) const;
+    void EncodeMask(const TGraphic& graphic, TColor transparentColor);
+    void EncodeJpeg(const TGraphic& graphic);
+    void EncodeFlate(const TGraphic& graphic);
+    void EncodeFax(TGraphic& graphic);
+    std::vector<std::uint8_t> TakeData();
+
+    TPDFDocument& FDoc;
+    TImageCompression FCompression = icFlate;
+    std::string FName;
+    int FObjectNumber = -1;
+    int FHeight = 0;
+    int FWidth = 0;
+    std::vector<std::uint8_t> FData;
+    int FBitsPerComponent = 8;
+    bool FGrayscale = false;
+    bool FCMYK = false;          // a CMYK or YCCK JPEG
+    bool FInvertedCMYK = false;  // its Adobe marker says the samples are inverted
+    bool FSaved = false;
+    bool FIsMask = false;
+    int FMaskIndex = -1;
+    bool FBlackIs1 = false;
+    // Where FData went when the registry parked it in its temporary file.
+    bool FParked = false;
+    std::uint64_t FParkedOffset = 0;
+    std::uint64_t FDataSize = 0;
+};
+
+class TPDFImages {
+public:
+    static constexpr std::size_t DefaultMemoryBudget = std::size_t(64) << 20;
+
+    explicit TPDFImages(TPDFDocument& doc);
+    ~TPDFImages();
+    TPDFImages(const TPDFImages&) = delete;
+    TPDFImages& operator=(const TPDFImages&) = delete;
+
+    TPDFImage& Add(TGraphic& graphic, TImageCompression compression, int maskIndex, bool isMask,
+                   TColor transparentColor);
+    TPDFImage& AddFromFile(const std::string& fileName, TImageCompression compression,
+                           int maskIndex, bool isMask, TColor transparentColor);
+    void Clear();
+    int Count() const { return int(FImages.size()); }
+    TPDFImage& Items(int index) const { return *FImages.at(std::size_t(index)); }
+    // Writes every image not written yet, in index order.
+    void SaveAll();
+
+    // Encoded bytes kept in memory before further images wait in the temporary file.
+    void SetMemoryBudget(std::size_t bytes) { FMemoryBudget = bytes; }
+    std::size_t ResidentBytes() const { return FResidentBytes; }
+    std::uint64_t ParkedBytes() const { return FSpill ? FSpill->Size() : 0; }
+
+private:
+    friend class TPDFImage;
+    TPDFImage& Append(std::unique_ptr<TPDFImage> image);
+    void Park(TPDFImage& image);
+    std::vector<std::uint8_t> Unpark(TPDFImage& image);
+
+    TPDFDocument& FDoc;
+    std::vector<std::unique_ptr<TPDFImage>> FImages;
+    std::unique_ptr<TAnonymousFile> FSpill;
+    std::size_t FMemoryBudget = DefaultMemoryBudget;
+    std::size_t FResidentBytes = 0;
+};
+
+} // namespace folianth

@@ -1,0 +1,280 @@
+#include "pdf/page/PDFPage.h"
+
+#include "pdf/FlateEncoder.h"
+#include "pdf/PDFDocument.h"
+#include "pdf/PDFException.h"
+#include "pdf/images/PDFImage.h"
+#include "pdf/pdfResources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace folianth {
+
+using namespace pdfResources;
+
+namespace {
+
+struct PaperSize {
+    int width, height;
+};
+
+// Portrait sizes in points, indexed by TPDFPageSize (entry 0, the custom size, unused).
+constexpr PaperSize PaperSizes[] = {
+    {0, 0},     {612, 792}, {595, 842}, {842, 1190}, {612, 1008}, {516, 728}, {459, 649},
+    {595, 792}, {728, 1031}, {419, 595}, {612, 936}, {522, 756}, {728, 1031}, {499, 708},
+    {323, 459}, {312, 623}, {279, 540}, {279, 639}, {297, 684}, {324, 747}};
+
+// Rounds to the nearest integer, halves to even.
+int RoundEven(double v) { return int(std::nearbyint(v)); }
+
+} // namespace
+
+TPDFPage::TPDFPage(TPDFDocument& document, bool isWatermark)
+    : FDoc(document), FIsWatermark(isWatermark) {
+    FObjectNumber = FDoc.GetNextObjectNumber();
+    FFactor = FDoc.Resolution() / 72.0;
+    SetSize(psA4);
+    SetRotate(0);
+    GStateSave();
+}
+
+TPDFPage::~TPDFPage() = default;
+
+// --- geometry ----------------------------------------------------------------------------
+
+void TPDFPage::RequireNotInProgress() const {
+    if (FInProgress) throw TPDFException(SPageInProgress);
+}
+
+void TPDFPage::SetSize(int size) {
+    RequireNotInProgress();
+    FSize = size;
+    if (size >= psLetter && size <= psEnvelope11) {
+        FWidthPt = PaperSizes[size].width;
+        FHeightPt = PaperSizes[size].height;
+    }
+    SetOrientation(FOrientation);
+}
+
+void TPDFPage::SetWidth(int value) {
+    RequireNotInProgress();
+    const int points = RoundEven(value / FFactor);
+    if (points == FWidthPt) return;
+    FWidthPt = points;
+    FSize = psCustom;
+}
+
+void TPDFPage::SetHeight(int value) {
+    RequireNotInProgress();
+    const int points = RoundEven(value / FFactor);
+    if (points == FHeightPt) return;
+    FHeightPt = points;
+    FSize = psCustom;
+}
+
+void TPDFPage::SetOrientation(int orientation) {
+    RequireNotInProgress();
+    FOrientation = orientation;
+    if ((orientation == poPortrait && FHeightPt < FWidthPt) ||
+        (orientation == poLandscape && FWidthPt < FHeightPt))
+        std::swap(FWidthPt, FHeightPt);
+}
+
+int TPDFPage::Width() const { return RoundEven(FWidthPt * FFactor); }
+int TPDFPage::Height() const { return RoundEven(FHeightPt * FFactor); }
+
+double TPDFPage::ToPdfX(double x) {
+    FInProgress = true;
+    return x / FFactor;
+}
+
+double TPDFPage::ToPdfY(double y) {
+    FInProgress = true;
+    return FHeightPt - y / FFactor;
+}
+
+double TPDFPage::FromPdfX(double x) {
+    FInProgress = true;
+    return x * FFactor;
+}
+
+double TPDFPage::FromPdfY(double y) {
+    FInProgress = true;
+    return (FHeightPt - y) * FFactor;
+}
+
+// --- content -----------------------------------------------------------------------------
+
+void TPDFPage::AppendLine(std::string_view line) {
+    FContent += line;
+    FContent += "\r\n";
+}
+
+std::vector<std::string> TPDFPage::ContentLines() const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < FContent.size()) {
+        const std::size_t end = FContent.find("\r\n", start);
+        lines.push_back(FContent.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void TPDFPage::BeginText() {
+    if (FInText) return;
+    AppendLine("BT");
+    FTextX = FTextY = 0;
+    FInText = true;
+}
+
+void TPDFPage::EndText() {
+    if (!FInText) return;
+    AppendLine("ET");
+    FInText = false;
+}
+
+void TPDFPage::GStateSave() {
+    EndText();
+    ++FGStateDepth;
+    AppendLine("q");
+}
+
+void TPDFPage::GStateRestore() {
+    if (FGStateDepth <= 1) return;
+    EndText();
+    AppendLine("Q");
+    --FGStateDepth;
+}
+
+void TPDFPage::ShowImage(int imageIndex, double x, double y, double w, double h, double angle) {
+    if (w == 0 || h == 0) return;
+    const double f = FFactor;
+    const double pdfX = ToPdfX(x);
+    const double pdfY = ToPdfY(y) - h / f;
+    RawShowImage(imageIndex, pdfX, pdfY, w / f, h / f, angle);
+}
+
+void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double h,
+                            double angle) {
+    TPDFImages& images = FDoc.Images();
+    if (imageIndex < 0 || imageIndex > images.Count() - 1) throw TPDFException(SOutOfRange);
+    TPDFImage& image = images.Items(imageIndex);
+    if (image.BitsPerComponent() == 1 || image.Grayscale())
+        FUseImageB = true;
+    else
+        FUseImageC = true;
+    GStateSave();
+    AppendLine("1 0 0 1 " + FormatReal(x) + " " + FormatReal(y) + " cm");
+    if (std::fabs(angle) > 0.001) {
+        const double a = angle * std::numbers::pi / 180.0;
+        const double c = std::cos(a), s = std::sin(a);
+        AppendLine(FormatReal(c) + " " + FormatReal(s) + " " + FormatReal(-s) + " " +
+                   FormatReal(c) + " 0 0 cm");
+    }
+    AppendLine(FormatReal(w) + " 0 0 " + FormatReal(h) + " 0 0 cm");
+    AppendLine("/" + image.Name() + " Do");
+    GStateRestore();
+    if (std::find(FUsedImages.begin(), FUsedImages.end(), &image) == FUsedImages.end())
+        FUsedImages.push_back(&image);
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+void TPDFPage::AssignObjectNumbers() {
+    // Images are written before the page so that its resources can name their objects.
+    for (TPDFImage* image : FUsedImages)
+        if (image->ObjectNumber() == -1) image->Save();
+}
+
+void TPDFPage::Save() {
+    for (int depth = FGStateDepth; depth > 0; --depth) GStateRestore();
+    AssignObjectNumbers();
+    FResourcesNumber = FDoc.GetNextObjectNumber();
+    if (!FIsWatermark) FContentsNumber = FDoc.GetNextObjectNumber();
+    FGStateDepth = 2;
+    GStateRestore();
+    SaveResources();
+    if (FIsWatermark) {
+        SaveContents(FObjectNumber, true);
+        return;
+    }
+    SaveContents(FContentsNumber, false);
+    SavePageObject();
+}
+
+void TPDFPage::SaveResources() {
+    FDoc.StartObject(FResourcesNumber);
+    FDoc.WriteText(" /ProcSet [/PDF ", false);
+    if (FUseText) FDoc.WriteText("/Text ", false);
+    if (FUseImageB) FDoc.WriteText("/ImageB ", false);
+    if (FUseImageC) FDoc.WriteText("/ImageC ", false);
+    FDoc.WriteText("]", true);
+    if (!FUsedImages.empty()) {
+        FDoc.WriteText(" /XObject <<", true);
+        for (const TPDFImage* image : FUsedImages)
+            FDoc.WriteText("/" + image->Name() + " " + std::to_string(image->ObjectNumber()) +
+                               " 0 R",
+                           true);
+        FDoc.WriteText(">>", true);
+    }
+    FDoc.CloseDictionary();
+    FDoc.EndObject();
+}
+
+// Writes the content stream as object `objectNumber`; a watermark writes it as a form
+// XObject, whose dictionary comes first.
+void TPDFPage::SaveContents(int objectNumber, bool asForm) {
+    FDoc.StartObject(objectNumber);
+    if (asForm) {
+        FDoc.WriteText("/Type /XObject", true);
+        FDoc.WriteText("/Subtype /Form", true);
+        FDoc.WriteText("/Resources " + std::to_string(FResourcesNumber) + " 0 R", true);
+        std::string matrix = "/Matrix [";
+        for (std::size_t i = 0; i < FMatrix.size(); ++i)
+            matrix += (i ? " " : "") + FormatReal(FMatrix[i]);
+        FDoc.WriteText(matrix + " ]", true);
+        FDoc.WriteText("/BBox [0 0 " + std::to_string(FWidthPt) + " " +
+                           std::to_string(FHeightPt) + "]",
+                       true);
+    }
+    if (FDoc.Compression() == ctFlate) {
+        std::vector<std::uint8_t> data =
+            Deflate({reinterpret_cast<const std::uint8_t*>(FContent.data()), FContent.size()});
+        FDoc.WriteText("/Length " + std::to_string(data.size()), true);
+        FDoc.WriteText("/Filter /FlateDecode", true);
+        FDoc.CloseDictionary();
+        FDoc.StartStream();
+        FDoc.CryptBytes(objectNumber, data);
+        FDoc.WriteBytes(data);
+    } else {
+        FDoc.WriteText("/Length " + std::to_string(FContent.size()), true);
+        FDoc.CloseDictionary();
+        FDoc.StartStream();
+        FDoc.WriteText(FDoc.CryptString(objectNumber, std::move(FContent)), false);
+    }
+    FDoc.WriteText("", true);
+    FDoc.EndStream();
+    FDoc.EndObject();
+    FContent.clear();
+    FContent.shrink_to_fit();
+}
+
+void TPDFPage::SavePageObject() {
+    FDoc.StartObject(FObjectNumber);
+    FDoc.WriteText("/Type /Page", true);
+    FDoc.WriteText("/Parent " + std::to_string(FDoc.PagesObjectNumber()) + " 0 R", true);
+    FDoc.WriteText("/Resources " + std::to_string(FResourcesNumber) + " 0 R", true);
+    FDoc.WriteText("/Contents [" + std::to_string(FContentsNumber) + " 0 R]", true);
+    FDoc.WriteText("/MediaBox [0 0 " + std::to_string(FWidthPt) + " " +
+                       std::to_string(FHeightPt) + "]",
+                   true);
+    static const char* const rotations[] = {"/Rotate 90", "/Rotate 180", "/Rotate 270"};
+    if (FRotate >= 1 && FRotate <= 3) FDoc.WriteText(rotations[FRotate - 1], true);
+    FDoc.CloseDictionary();
+    FDoc.EndObject();
+}
+
+} // namespace folianth

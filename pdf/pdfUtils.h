@@ -1,0 +1,35 @@
+#pragma once
+// Small free routines shared by every object writer of the library.
+
+#include <string>
+#include <string_view>
+
+namespace folianth {
+
+// Fixed-point text of a real: "." whatever the locale, rounded half away from zero to at
+// most four fractional digits, trailing zeros and a bare point removed, no exponent, and
+// "0" (never "-0") for what rounds to zero.
+std::string FormatReal(double value);
+
+// Escapes a literal string's bytes: LF, CR, "(", ")" and backslash.
+std::string EscapeString(std::string_view text);
+
+// Decimal digits of value, left-padded with "0" to width; longer numbers are not cut.
+std::string ZeroPad(long long value, int width);
+
+std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
+
+void NormalizeRect(int& left, int& top, int& right, int& bottom);
+void NormalizeRectExt(double& left, double& top, double& right, double& bottom);
+
+struct TExtPoint {
+    double X = 0;
+    double Y = 0;
+    bool operator==(const TExtPoint&) const = default;
+};
+inline TExtPoint ExtPoint(double x, double y) { return {x, y}; }
+
+// Rotates (x, y) counter-clockwise by angle degrees about the origin.
+void RotateCoordinate(double x, double y, double angle, double& newX, double& newY);
+
+} // namespace folianth

@@ -1,0 +1,210 @@
+#include "platform/JpegImage.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace folianth {
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which by default ends the process. Ours
+// jumps back to the frame that called setjmp; that frame then throws. Only C frames lie
+// between the two, so no destructor is skipped.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code = 0;
+    char text[JMSG_LENGTH_MAX] = {};
+};
+
+extern "C" void ErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->code = cinfo->err->msg_code;
+    (*cinfo->err->format_message)(cinfo, err->text);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings such as "Premature end of JPEG file" are not errors: stay silent.
+extern "C" void OutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager& err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+}
+
+TJpegColorSpace MapColorSpace(J_COLOR_SPACE cs) {
+    switch (cs) {
+    case JCS_GRAYSCALE: return TJpegColorSpace::jcsGray;
+    case JCS_RGB:
+    case JCS_YCbCr: return TJpegColorSpace::jcsRGB;
+    case JCS_CMYK: return TJpegColorSpace::jcsCMYK;
+    case JCS_YCCK: return TJpegColorSpace::jcsYCCK;
+    default: return TJpegColorSpace::jcsOther;
+    }
+}
+
+// The decompressor with its error manager; destroyed on every path.
+struct Decompressor {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err;
+    Decompressor() {
+        InstallErrorManager(err);
+        cinfo.err = &err.pub;
+        jpeg_create_decompress(&cinfo);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+    [[noreturn]] void Raise() const { throw EJPEG(err.code, err.text); }
+};
+
+TJpegHeader HeaderOf(const jpeg_decompress_struct& c) {
+    TJpegHeader h;
+    h.Width = int(c.image_width);
+    h.Height = int(c.image_height);
+    h.Components = c.num_components;
+    h.ColorSpace = MapColorSpace(c.jpeg_color_space);
+    h.SawAdobeMarker = c.saw_Adobe_marker;
+    return h;
+}
+
+// Reads the header into d.cinfo; false when the decoder raised an error.
+bool StartReading(Decompressor& d, std::span<const std::uint8_t> data) {
+    if (setjmp(d.err.jump)) return false;
+    jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
+}
+
+// Decodes rows into `rows` (an array of row pointers); false on decoder error.
+bool DecodeRows(Decompressor& d, unsigned scaleDenom, J_COLOR_SPACE out,
+                std::vector<std::uint8_t>& pixels, std::size_t& rowBytes) {
+    if (setjmp(d.err.jump)) return false;
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = scaleDenom;
+    d.cinfo.out_color_space = out;
+    jpeg_start_decompress(&d.cinfo);
+    rowBytes = std::size_t(d.cinfo.output_width) * d.cinfo.output_components;
+    pixels.resize(rowBytes * d.cinfo.output_height);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = pixels.data() + rowBytes * d.cinfo.output_scanline;
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+struct Compressor {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    Compressor() {
+        InstallErrorManager(err);
+        cinfo.err = &err.pub;
+        jpeg_create_compress(&cinfo);
+    }
+    ~Compressor() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+};
+
+bool EncodeRows(Compressor& c, const TBitmap& bmp, int quality, bool progressive) {
+    if (setjmp(c.err.jump)) return false;
+    jpeg_mem_dest(&c.cinfo, &c.buffer, &c.size);
+    c.cinfo.image_width = JDIMENSION(bmp.Width());
+    c.cinfo.image_height = JDIMENSION(bmp.Height());
+    c.cinfo.input_components = 3;
+    c.cinfo.in_color_space = JCS_EXT_BGR; // our bitmaps store blue, green, red
+    jpeg_set_defaults(&c.cinfo);
+    jpeg_set_quality(&c.cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c.cinfo);
+    jpeg_start_compress(&c.cinfo, TRUE);
+    while (c.cinfo.next_scanline < c.cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bmp.ScanLine(int(c.cinfo.next_scanline)));
+        jpeg_write_scanlines(&c.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&c.cinfo);
+    return true;
+}
+
+} // namespace
+
+TJpegHeader ReadJpegHeader(std::span<const std::uint8_t> data) {
+    Decompressor d;
+    if (!StartReading(d, data)) d.Raise();
+    return HeaderOf(d.cinfo);
+}
+
+void TJPEGImage::LoadFromBytes(Bytes data) {
+    LoadFromBytes(std::make_shared<const Bytes>(std::move(data)));
+}
+
+void TJPEGImage::LoadFromBytes(std::shared_ptr<const Bytes> data) {
+    FHeader = ReadJpegHeader(*data);
+    FData = std::move(data);
+    FGrayscale = false;
+}
+
+std::span<const std::uint8_t> TJPEGImage::Data() const {
+    if (!FData) return {};
+    return *FData;
+}
+
+void TJPEGImage::Assign(const TBitmap& bitmap) {
+    const TBitmap* source = &bitmap;
+    TBitmap expanded;
+    if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
+        expanded = bitmap;
+        expanded.ConvertTo(TPixelFormat::pf24bit);
+        source = &expanded;
+    }
+    if (source->Width() == 0 || source->Height() == 0)
+        throw EInvalidGraphic("Cannot encode an empty bitmap as JPEG");
+    Compressor c;
+    if (!EncodeRows(c, *source, std::clamp(CompressionQuality, 1, 100), ProgressiveEncoding))
+        throw EJPEG(c.err.code, c.err.text);
+    LoadFromBytes(Bytes(c.buffer, c.buffer + c.size));
+}
+
+TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom) const {
+    if (Empty()) throw EInvalidGraphic("JPEG image is empty");
+    Decompressor d;
+    if (!StartReading(d, *FData)) d.Raise();
+    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    std::vector<std::uint8_t> pixels;
+    std::size_t rowBytes = 0;
+    if (!DecodeRows(d, scaleDenom, cmyk ? JCS_CMYK : JCS_EXT_BGR, pixels, rowBytes)) d.Raise();
+
+    TBitmap bmp(int(d.cinfo.output_width), int(d.cinfo.output_height), TPixelFormat::pf24bit);
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const std::uint8_t* src = pixels.data() + rowBytes * std::size_t(y);
+        std::uint8_t* dst = bmp.ScanLine(y);
+        if (!cmyk) {
+            std::copy(src, src + rowBytes, dst);
+            continue;
+        }
+        // Adobe writes CMYK inverted (255 = no ink); plain CMYK stores ink amounts.
+        const bool inverted = d.cinfo.saw_Adobe_marker;
+        for (int x = 0; x < bmp.Width(); ++x, src += 4, dst += 3) {
+            unsigned c = src[0], m = src[1], yy = src[2], k = src[3];
+            if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+            dst[2] = std::uint8_t(c * k / 255);
+            dst[1] = std::uint8_t(m * k / 255);
+            dst[0] = std::uint8_t(yy * k / 255);
+        }
+    }
+    return bmp;
+}
+
+} // namespace folianth

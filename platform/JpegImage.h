@@ -1,0 +1,66 @@
+#pragma once
+// A JPEG picture held as its compressed bytes, over libjpeg-turbo. Loading reads only the
+// header; the bytes are kept unchanged so that they can be written out as they came.
+// Decoder errors raise EJPEG ("JPEG error #N", N being the decoder's message number).
+
+#include "platform/Bitmap.h"
+#include "platform/Graphic.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace folianth {
+
+enum class TJpegColorSpace { jcsGray, jcsRGB, jcsCMYK, jcsYCCK, jcsOther };
+
+struct TJpegHeader {
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    TJpegColorSpace ColorSpace = TJpegColorSpace::jcsOther;
+    bool SawAdobeMarker = false; // Adobe APP14: CMYK samples are stored inverted
+};
+
+// Reads the header of JPEG data without decoding the picture.
+TJpegHeader ReadJpegHeader(std::span<const std::uint8_t> data);
+
+class TJPEGImage : public TGraphic {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    TJPEGImage() = default;
+
+    // Takes JPEG data and reads its header.
+    void LoadFromBytes(Bytes data);
+    void LoadFromBytes(std::shared_ptr<const Bytes> data);
+    // Encodes a bitmap as a baseline JPEG at `CompressionQuality` (limited to 1..100).
+    void Assign(const TBitmap& bitmap);
+    // Shares the compressed data of another JPEG image.
+    void Assign(const TJPEGImage& other) { *this = other; }
+
+    int Width() const override { return FHeader.Width; }
+    int Height() const override { return FHeader.Height; }
+    const TJpegHeader& Header() const { return FHeader; }
+    bool Grayscale() const { return FHeader.ColorSpace == TJpegColorSpace::jcsGray || FGrayscale; }
+    void SetGrayscale(bool value) { FGrayscale = value; }
+    bool Empty() const { return !FData || FData->empty(); }
+
+    // The compressed bytes exactly as loaded or encoded.
+    std::span<const std::uint8_t> Data() const;
+
+    // Decodes into a 24-bit bitmap; scaleDenom 1, 2, 4 or 8 decodes at that fraction of
+    // the size through the decoder's DCT scaling.
+    TBitmap ToBitmap(unsigned scaleDenom = 1) const;
+
+    int CompressionQuality = 80;
+    bool ProgressiveEncoding = false;
+
+private:
+    std::shared_ptr<const Bytes> FData;
+    TJpegHeader FHeader;
+    bool FGrayscale = false;
+};
+
+} // namespace folianth
