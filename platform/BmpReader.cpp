@@ -81,7 +81,8 @@ Header ReadHeader(const Reader& r) {
         h.height = r.U16(info + 6);
         h.bitCount = r.U16(info + 10);
         h.paletteEntrySize = 3;
-    } else if (infoSize >= 40 && infoSize <= 1024) {
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
+               infoSize == 108 || infoSize == 124) {
         r.Need(info, infoSize, "header");
         h.width = std::int32_t(r.U32(info + 4));
         h.height = std::int32_t(r.U32(info + 8));

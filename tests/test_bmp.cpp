@@ -81,7 +81,7 @@ TEST(BmpReader, RunLengthEscapes) {
     put32(40), put32(4), put32(3);
     file += char(1), file += char(0), file += char(8), file += char(0);
     put32(1), put32(sizeof pixels), put32(0), put32(0), put32(3), put32(0);
-    put32(0xFF0000), put32(0x0000FF), put32(0x00FF00); // B G R x: blue, red, green
+    put32(0x0000FF), put32(0xFF0000), put32(0x00FF00); // bytes B G R 0: blue, red, green
     file.append(reinterpret_cast<const char*>(pixels), sizeof pixels);
 
     const TBitmap bmp = ReadBmp(Bytes(file));
