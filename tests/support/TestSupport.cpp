@@ -51,6 +51,14 @@ CommandResult RunCommand(const std::string& commandLine) {
     return result;
 }
 
+std::string PdfInfoField(const std::string& pdf, const std::string& field) {
+    const std::string report = RunCommand("pdfinfo '" + pdf + "'").output;
+    const std::size_t at = report.find("\n" + field + ":");
+    if (at == std::string::npos && report.rfind(field + ":", 0) != 0) return "(missing)";
+    const std::size_t start = report.find_first_not_of(' ', report.find(':', at + 1) + 1);
+    return report.substr(start, report.find('\n', start) - start);
+}
+
 ::testing::AssertionResult QpdfCheckClean(const std::string& pdf) {
     const CommandResult r = RunCommand("qpdf --check '" + pdf + "'");
     if (r.exitCode == 0) return ::testing::AssertionSuccess();

@@ -39,6 +39,9 @@ struct CommandResult {
 // Runs a shell command line built by the test from its own paths.
 CommandResult RunCommand(const std::string& commandLine);
 
+// One field of `pdfinfo`'s report ("Pages", "Title", ...), without the padding.
+std::string PdfInfoField(const std::string& pdf, const std::string& field);
+
 // `qpdf --check`: exit 0 only (3 means warnings).
 ::testing::AssertionResult QpdfCheckClean(const std::string& pdf);
 
