@@ -71,7 +71,7 @@ struct Channel {
 };
 
 Header ReadHeader(const Reader& r) {
-    if (r.Size() < FileHeaderSize + 4 || r.U8(0) != 'B' || r.U8(1) != 'M') Fail("no BMP signature");
+    if (r.Size() < 2 || r.U8(0) != 'B' || r.U8(1) != 'M') Fail("no BMP signature");
     Header h;
     h.pixelOffset = r.U32(10);
     const std::uint32_t infoSize = r.U32(FileHeaderSize);

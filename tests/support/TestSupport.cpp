@@ -142,6 +142,21 @@ Raster RenderPage(const std::string& pdf, int page, int dpi, const ScratchDir& s
     return ReadNetpbm(prefix + ".ppm");
 }
 
+Raster RenderPoints(const std::string& pdf, int page, const ScratchDir& scratch) {
+    const Raster fine = RenderPage(pdf, page, 288, scratch);
+    Raster r;
+    r.width = fine.width / 4;
+    r.height = fine.height / 4;
+    r.rgb.resize(std::size_t(r.width) * std::size_t(r.height) * 3);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const auto* src = &fine.rgb[(std::size_t(4 * y + 2) * std::size_t(fine.width) +
+                                         std::size_t(4 * x + 2)) * 3];
+            std::copy(src, src + 3, &r.rgb[(std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 3]);
+        }
+    return r;
+}
+
 std::string StreamWithKey(const std::string& pdf, const std::string& key) {
     const std::size_t keyAt = pdf.find(key);
     if (keyAt == std::string::npos) return {};

@@ -64,6 +64,11 @@ Raster ReadNetpbm(const std::string& path);
 Raster RenderPage(const std::string& pdf, int page, int dpi, const ScratchDir& scratch);
 
 // The body of the first stream object in `pdf` whose dictionary contains `key`.
+// One sample per point of page `page`: rendered at four times 72 dpi and read at the
+// centre of each 4 x 4 cell, so that pictures shown one pixel per point come back free of
+// the renderer's smoothing at cell borders.
+Raster RenderPoints(const std::string& pdf, int page, const ScratchDir& scratch);
+
 std::string StreamWithKey(const std::string& pdfBytes, const std::string& key);
 std::string Inflate(const std::string& zlibData);
 
