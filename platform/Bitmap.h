@@ -25,7 +25,7 @@ enum class TPixelFormat { pf1bit, pf24bit };
 class TBitmap : public TGraphic {
 public:
     // Largest picture accepted anywhere: keeps a hostile header from asking for gigabytes.
-    static constexpr std::int64_t MaxPixels = std::int64_t(1) << 28;
+    static constexpr std::int64_t MaxPixels = std::int64_t(1) << 27;
 
     TBitmap() = default;
     TBitmap(int width, int height, TPixelFormat format);

@@ -143,6 +143,16 @@ std::vector<TColor> ReadPalette(const Reader& r, const Header& h) {
     return palette;
 }
 
+std::size_t Stride(const Header& h) {
+    return ((std::size_t(h.width) * h.bitCount + 31) / 32) * 4;
+}
+
+// Uncompressed rows must all be there; the last row need not carry its padding.
+void CheckPixelData(const Reader& r, const Header& h) {
+    const std::size_t lastRow = (std::size_t(h.width) * h.bitCount + 7) / 8;
+    r.Need(h.pixelOffset, Stride(h) * std::size_t(h.height - 1) + lastRow, "pixel data");
+}
+
 // Destination row for a stored row index: BMP rows are bottom-up unless the height was
 // negative.
 int TargetRow(const Header& h, std::int64_t stored) {
@@ -159,10 +169,7 @@ void StoreIndex(TBitmap& bmp, const std::vector<TColor>& palette, int x, int y, 
 
 void ReadUncompressed(const Reader& r, const Header& h, const std::vector<TColor>& palette,
                       TBitmap& bmp) {
-    const std::size_t stride = ((std::size_t(h.width) * h.bitCount + 31) / 32) * 4;
-    // The last row need not carry its padding.
-    const std::size_t lastRow = (std::size_t(h.width) * h.bitCount + 7) / 8;
-    r.Need(h.pixelOffset, stride * std::size_t(h.height - 1) + lastRow, "pixel data");
+    const std::size_t stride = Stride(h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (std::int64_t s = 0; s < h.height; ++s) {
         const std::uint8_t* src = r.At(h.pixelOffset + std::size_t(s) * stride);
@@ -252,6 +259,13 @@ void ReadRunLength(const Reader& r, const Header& h, const std::vector<TColor>& 
 TBitmap ReadBmp(std::span<const std::uint8_t> file) {
     const Reader r(file);
     const Header h = ReadHeader(r);
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    // Before allocating what a lying header asks for: uncompressed rows must all be present,
+    // and run-length data must be able to cover the picture (encoded runs give at most
+    // 127.5 pixels a byte; the allowance leaves room for skips and end-of-line escapes).
+    if (!rle) CheckPixelData(r, h);
+    if (rle && h.width * h.height > std::max<std::int64_t>(1 << 20, 2048 * std::int64_t(r.Size() - h.pixelOffset)))
+        Fail("run-length data too short for the picture size");
     std::vector<TColor> palette;
     if (h.bitCount <= 8) palette = ReadPalette(r, h);
 
@@ -261,9 +275,10 @@ TBitmap ReadBmp(std::span<const std::uint8_t> file) {
         bmp.SetPaletteEntry(0, palette[0]);
         bmp.SetPaletteEntry(1, palette[1]);
     }
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-        for (int y = 0; y < bmp.Height(); ++y)
-            for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixel(x, y, palette[0]);
+    if (rle) {
+        for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixel(x, 0, palette[0]);
+        for (int y = 1; y < bmp.Height(); ++y)
+            std::copy(bmp.ScanLine(0), bmp.ScanLine(0) + bmp.RowBytes(), bmp.ScanLine(y));
         ReadRunLength(r, h, palette, bmp);
     }
     else

@@ -101,11 +101,14 @@ TEST(BmpReader, MalformedFilesAreRefusedClearly) {
         for (std::uint8_t b : bytes) s[i++] = char(b);
         return s;
     };
+    std::string rle = BuildBmp(Pattern(8), {"RLE8", 8, 40, 1});
+    rle.replace(18, 8, std::string("\xA0\x0F\0\0\xA0\x0F\0\0", 8)); // 4000 x 4000
     const struct {
         const char* name;
         std::string data;
     } cases[] = {
         {"empty", ""},
+        {"run-length data far too short for the size", rle},
         {"signature only", "BM"},
         {"not BM", patched(0, {'P', 'K'})},
         {"unknown header size", patched(14, {77, 0, 0, 0})},
