@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace folianth {
@@ -89,65 +90,64 @@ constexpr Code VerticalCodes[7] = {B("0000011"), B("000011"), B("011"), B("1"),
                                    B("010"),     B("000010"), B("0000010")};
 constexpr unsigned EolCode = 1, EolLength = 12; // 000000000001
 
-// Leading 0 bits and leading 1 bits of a byte, from the most significant bit.
-constexpr std::array<std::uint8_t, 256> LeadingBits(bool ones) {
-    std::array<std::uint8_t, 256> table{};
-    for (int b = 0; b < 256; ++b) {
-        int n = 0;
-        while (n < 8 && (((b >> (7 - n)) & 1) != 0) == ones) ++n;
-        table[std::size_t(b)] = std::uint8_t(n);
-    }
-    return table;
-}
-constexpr auto LeadingZeros = LeadingBits(false);
-constexpr auto LeadingOnes = LeadingBits(true);
-constexpr std::uint8_t Mask[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
-
 inline int PixelAt(const std::uint8_t* row, int pos, int width) {
     if (pos >= width) return 0;
     return (row[pos >> 3] >> (7 - (pos & 7))) & 1;
 }
 
+// The 64 pixels from byte `at` on, the first in the most significant bit.
+inline std::uint64_t Load64(const std::uint8_t* row, int at) {
+    std::uint64_t v;
+    std::memcpy(&v, row + at, sizeof v);
+    return __builtin_bswap64(v);
+}
+
 // Start plus the length of the run of `colour` that begins at start, never beyond width.
+// Rows carry 8 bytes of padding so that a whole word can be read anywhere in the row; runs
+// are measured a word at a time, the first differing pixel found by counting leading zeros.
 int FindChange(const std::uint8_t* row, int start, int colour, int width) {
-    if (start >= width) return width;
-    const auto& table = colour ? LeadingOnes : LeadingZeros;
-    const std::uint8_t whole = colour ? 0xFF : 0x00;
+    const std::uint64_t flip = colour ? ~std::uint64_t(0) : 0;
     int pos = start;
-    int byte = pos >> 3;
-    const int offset = pos & 7;
-    if (offset != 0) {
-        const int n = std::min<int>(table[std::uint8_t(row[byte] << offset)], 8 - offset);
-        pos += n;
-        if (n < 8 - offset || pos >= width) return std::min(pos, width);
-        ++byte;
+    while (pos < width) {
+        const int shift = pos & 7;
+        const std::uint64_t bits = (Load64(row, pos >> 3) ^ flip) << shift;
+        const int valid = 64 - shift; // the low `shift` bits were shifted in
+        if (bits != 0) {
+            const int n = __builtin_clzll(bits);
+            if (n < valid) return std::min(pos + n, width);
+        }
+        pos += valid;
     }
-    const int lastByte = (width - 1) >> 3;
-    while (byte <= lastByte && row[byte] == whole) {
-        ++byte;
-        pos += 8;
-    }
-    if (byte <= lastByte) pos += table[row[byte]];
-    return std::min(pos, width);
+    return width;
 }
 
 } // namespace
 
+// Codes gather in a 64-bit buffer, first bit in the most significant position; whole
+// bytes leave it once more than 32 bits are waiting.
 void TCCITTCompression::FlushBits() {
-    FStream->push_back(FBitBuffer);
-    FBitBuffer = 0;
-    FFreeBits = 8;
+    while (FFreeBits <= 56) {
+        FStream->push_back(std::uint8_t(FBitBuffer >> 56));
+        FBitBuffer <<= 8;
+        FFreeBits = std::uint8_t(FFreeBits + 8);
+    }
+    if (FFreeBits < 64) { // a last partial byte, completed with zero bits
+        FStream->push_back(std::uint8_t(FBitBuffer >> 56));
+        FBitBuffer = 0;
+        FFreeBits = 64;
+    }
 }
 
 void TCCITTCompression::PutBits(unsigned code, unsigned length) {
-    while (length > FFreeBits) {
-        length -= FFreeBits;
-        FBitBuffer |= std::uint8_t(code >> length);
-        FlushBits();
-    }
-    FBitBuffer |= std::uint8_t((code & ((1u << length) - 1)) << (FFreeBits - length));
     FFreeBits = std::uint8_t(FFreeBits - length);
-    if (FFreeBits == 0) FlushBits();
+    FBitBuffer |= std::uint64_t(code & ((1u << length) - 1)) << FFreeBits;
+    if (FFreeBits < 32) {
+        while (FFreeBits <= 56) {
+            FStream->push_back(std::uint8_t(FBitBuffer >> 56));
+            FBitBuffer <<= 8;
+            FFreeBits = std::uint8_t(FFreeBits + 8);
+        }
+    }
 }
 
 void TCCITTCompression::PutSpan(int run, bool black) {
@@ -218,12 +218,15 @@ void TCCITTCompression::Compress(const TBitmap& bitmap) {
     if (bitmap.Width() == 0 || bitmap.Height() == 0) return;
     FColumns = bitmap.Width();
     FRowBytes = (FColumns + 7) / 8;
-    std::vector<std::uint8_t> current(static_cast<std::size_t>(FRowBytes));
-    std::vector<std::uint8_t> reference;
+    // 8 bytes of padding after each row let FindChange read whole words.
+    const std::size_t padded = std::size_t(FRowBytes) + 8;
+    std::vector<std::uint8_t> current(padded, 0);
     // The imaginary row above the first is all white.
-    if (FMode != cmG3OneD) reference.assign(std::size_t(FRowBytes), 0);
-    FFreeBits = 8;
+    std::vector<std::uint8_t> reference(FMode != cmG3OneD ? padded : 0, 0);
+    FFreeBits = 64;
     FBitBuffer = 0;
+    // Typical pages code to a few percent of their raw size; grow once, not byte by byte.
+    FStream->reserve(FStream->size() + std::size_t(FRowBytes) * std::size_t(bitmap.Height()) / 8);
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* src = bitmap.ScanLine(y);
         for (int i = 0; i < FRowBytes; ++i) current[std::size_t(i)] = std::uint8_t(~src[i]);
@@ -245,7 +248,7 @@ void TCCITTCompression::Compress(const TBitmap& bitmap) {
         PutBits(EolCode, EolLength);
         PutBits(EolCode, EolLength);
     }
-    if (FFreeBits != 8) FlushBits();
+    FlushBits();
 }
 
 void CCITTCompressBitmap(const TBitmap& bitmap, std::vector<std::uint8_t>* stream,

@@ -32,8 +32,8 @@ private:
     void Encode1DRow(const std::uint8_t* row, int width);
     void Encode2DRow(const std::uint8_t* row, const std::uint8_t* refRow, int width);
 
-    std::uint8_t FFreeBits = 8;
-    std::uint8_t FBitBuffer = 0;
+    std::uint8_t FFreeBits = 64;    // free bit positions left in FBitBuffer
+    std::uint64_t FBitBuffer = 0;   // output bits, the first in the most significant bit
     int FRowBytes = 0;
     int FColumns = 0;
 };
