@@ -27,7 +27,8 @@ namespace {
 TBitmap A4Page() {
     const int w = 2480, h = 3508;
     TBitmap bmp(w, h, TPixelFormat::pf1bit);
-    for (int y = 0; y < h; ++y) std::fill(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.RowBytes(), 0xFF);
+    for (int y = 0; y < h; ++y)
+        std::fill(bmp.ScanLine(y), bmp.ScanLine(y) + bmp.RowBytes(), 0xFF);
     auto black = [&](int x, int y) { bmp.ScanLine(y)[x >> 3] &= std::uint8_t(~(0x80 >> (x & 7))); };
     std::mt19937 rng(7);
     for (int line = 0; line < 70; ++line) {
@@ -39,13 +40,15 @@ TBitmap A4Page() {
                 const int height = 18 + int(rng() % 12);
                 for (int y = top + 30 - height; y < top + 30; ++y)
                     for (int dx = 2; dx < 20; ++dx)
-                        if (dx < 5 || dx > 16 || y < top + 33 - height || rng() % 4 == 0) black(x + dx, y);
+                        if (dx < 5 || dx > 16 || y < top + 33 - height || rng() % 4 == 0)
+                            black(x + dx, y);
             }
             x += 24;
         }
     }
     for (int y = 3200; y < 3204; ++y)
-        for (int x = 250; x < w - 250; ++x) black(x, y);
+        for (int x = 250; x < w - 250; ++x)
+            black(x, y);
     for (int y = 3250; y < 3450; ++y)
         for (int x = 1500; x < 2200; ++x)
             if ((x * 7 + y * 13) % 5 < 2) black(x, y);
@@ -111,10 +114,12 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint8_t> ours;
     ours.reserve(1 << 20);
-    const double oursMs = MedianMs([&] {
-        ours.clear();
-        CCITTCompressBitmap(page, &ours, cmG4);
-    }, runs);
+    const double oursMs = MedianMs(
+        [&] {
+            ours.clear();
+            CCITTCompressBitmap(page, &ours, cmG4);
+        },
+        runs);
     std::size_t tiffSize = 0;
     const double tiffMs = MedianMs([&] { tiffSize = LibtiffEncode(page, g4); }, runs);
 

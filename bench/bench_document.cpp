@@ -63,8 +63,8 @@ void WriteDocument(benchmark::State& state, TCompressionType compression, bool o
     }
     std::remove(path.c_str());
     state.counters["MB"] = double(bytes) / 1e6;
-    state.counters["pages/s"] = benchmark::Counter(1000.0 * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -10,7 +10,8 @@ template <typename Enum> class TEnumSet {
 public:
     constexpr TEnumSet() = default;
     constexpr TEnumSet(std::initializer_list<Enum> values) {
-        for (Enum v : values) Include(v);
+        for (Enum v : values)
+            Include(v);
     }
     constexpr void Include(Enum v) { FBits |= Bit(v); }
     constexpr void Exclude(Enum v) { FBits &= ~Bit(v); }

@@ -10,7 +10,9 @@ TFlateEncoder::TFlateEncoder(std::vector<std::uint8_t>& out, int level) : FOut(o
     if (deflateInit(&FZ, level) != Z_OK) throw Exception("Cannot start the deflate stream");
 }
 
-TFlateEncoder::~TFlateEncoder() { deflateEnd(&FZ); }
+TFlateEncoder::~TFlateEncoder() {
+    deflateEnd(&FZ);
+}
 
 void TFlateEncoder::Run(int flush) {
     std::uint8_t chunk[1 << 14];

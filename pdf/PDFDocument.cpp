@@ -38,7 +38,9 @@ TPDFPage& TPDFPages::Add() {
     return *FPages.back();
 }
 
-void TPDFPages::Clear() { FPages.clear(); }
+void TPDFPages::Clear() {
+    FPages.clear();
+}
 
 int TPDFPages::IndexOf(const TPDFPage* page) const {
     for (std::size_t i = 0; i < FPages.size(); ++i)
@@ -121,7 +123,9 @@ void TPDFDocument::SetEmulateStandardFont(bool value) {
     FEmulateStandardFont = value;
 }
 
-int TPDFDocument::PageCount() const { return FPages->Count(); }
+int TPDFDocument::PageCount() const {
+    return FPages->Count();
+}
 
 // --- lifecycle ---------------------------------------------------------------------------
 
@@ -224,8 +228,8 @@ int TPDFDocument::AddImage(const std::string& fileName, TImageCompression compre
     return FImages->Count() - 1;
 }
 
-int TPDFDocument::AddImageFromBitmap(TGraphic& bitmap, TImageCompression compression,
-                                     int maskIndex, bool isMask, std::int32_t transparentColor) {
+int TPDFDocument::AddImageFromBitmap(TGraphic& bitmap, TImageCompression compression, int maskIndex,
+                                     bool isMask, std::int32_t transparentColor) {
     RequireGenerating();
     FImages->Add(bitmap, compression, maskIndex, isMask, transparentColor);
     return FImages->Count() - 1;
@@ -256,12 +260,22 @@ void TPDFDocument::StartObject(int& objectNumber) {
     WriteText("<<", false);
 }
 
-void TPDFDocument::CloseDictionary() { WriteText(">>", true); }
-void TPDFDocument::StartStream() { WriteText("stream", true); }
-void TPDFDocument::EndStream() { WriteText("endstream", true); }
-void TPDFDocument::EndObject() { WriteText("endobj", true); }
+void TPDFDocument::CloseDictionary() {
+    WriteText(">>", true);
+}
+void TPDFDocument::StartStream() {
+    WriteText("stream", true);
+}
+void TPDFDocument::EndStream() {
+    WriteText("endstream", true);
+}
+void TPDFDocument::EndObject() {
+    WriteText("endobj", true);
+}
 
-std::string TPDFDocument::CryptString(int, std::string text) const { return text; }
+std::string TPDFDocument::CryptString(int, std::string text) const {
+    return text;
+}
 void TPDFDocument::CryptBytes(int, std::span<std::uint8_t>) const {}
 
 // --- the file's structure ----------------------------------------------------------------
@@ -271,11 +285,14 @@ void TPDFDocument::SaveDocument() {
     FCurrentPage->CloseCanvas();
     if (FOnePass) FCurrentPage->Save();
     SaveDocInfo();
-    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).CloseCanvas();
-    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).Save();
+    for (int i = 0; i < FWatermarks->Count(); ++i)
+        FWatermarks->Items(i).CloseCanvas();
+    for (int i = 0; i < FWatermarks->Count(); ++i)
+        FWatermarks->Items(i).Save();
     SavePageTree();
     if (!FOnePass)
-        for (int i = 0; i < FPages->Count(); ++i) FPages->Items(i).Save();
+        for (int i = 0; i < FPages->Count(); ++i)
+            FPages->Items(i).Save();
     SaveCatalog();
     if (!FOnePass) FImages->SaveAll();
     SaveXRef();

@@ -8,7 +8,13 @@ namespace folianth {
 enum TCompressionType { ctNone, ctFlate };
 enum TPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 enum TPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
-enum TViewerPreference { vpHideToolBar, vpHideMenuBar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
+enum TViewerPreference {
+    vpHideToolBar,
+    vpHideMenuBar,
+    vpHideWindowUI,
+    vpFitWindow,
+    vpCenterWindow
+};
 using TViewerPreferences = TEnumSet<TViewerPreference>;
 enum TPDFVersion { v13, v14, v15, v16 };
 enum TPDFKeyLength { kl40, kl128 };

@@ -27,7 +27,9 @@ struct TExtPoint {
     double Y = 0;
     bool operator==(const TExtPoint&) const = default;
 };
-inline TExtPoint ExtPoint(double x, double y) { return {x, y}; }
+inline TExtPoint ExtPoint(double x, double y) {
+    return {x, y};
+}
 
 // Rotates (x, y) counter-clockwise by angle degrees about the origin.
 void RotateCoordinate(double x, double y, double angle, double& newX, double& newY);

@@ -4,7 +4,9 @@
 
 namespace folianth {
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format) { SetSize(width, height, format); }
+TBitmap::TBitmap(int width, int height, TPixelFormat format) {
+    SetSize(width, height, format);
+}
 
 void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     if (width < 0 || height < 0 || std::int64_t(width) * height > MaxPixels)
@@ -13,8 +15,8 @@ void TBitmap::SetSize(int width, int height, TPixelFormat format) {
     FWidth = width;
     FHeight = height;
     FFormat = format;
-    FRowBytes = format == TPixelFormat::pf1bit ? (std::size_t(width) + 7) / 8
-                                               : std::size_t(width) * 3;
+    FRowBytes =
+        format == TPixelFormat::pf1bit ? (std::size_t(width) + 7) / 8 : std::size_t(width) * 3;
     FPixels.assign(FRowBytes * std::size_t(height), 0);
 }
 
@@ -51,7 +53,8 @@ void TBitmap::ConvertTo(TPixelFormat format) {
     TBitmap converted(FWidth, FHeight, format);
     if (format == TPixelFormat::pf24bit) {
         for (int y = 0; y < FHeight; ++y)
-            for (int x = 0; x < FWidth; ++x) converted.SetPixel(x, y, Pixel(x, y));
+            for (int x = 0; x < FWidth; ++x)
+                converted.SetPixel(x, y, Pixel(x, y));
     } else {
         for (int y = 0; y < FHeight; ++y) {
             const std::uint8_t* src = ScanLine(y);

@@ -104,7 +104,8 @@ Header ReadHeader(const Reader& r) {
         if (h.bitCount != 16 && h.bitCount != 32) Fail("bit fields need 16 or 32 bits");
         // A plain INFO header keeps its masks after it; V2 and later hold them inside.
         const std::size_t maskAt = info + 40;
-        for (int i = 0; i < 3; ++i) h.masks[i] = r.U32(maskAt + 4 * i);
+        for (int i = 0; i < 3; ++i)
+            h.masks[i] = r.U32(maskAt + 4 * i);
         if (infoSize == 40) afterHeader += h.compression == BI_ALPHABITFIELDS ? 16 : 12;
     } else if (h.bitCount == 16) {
         h.masks = {0x7C00, 0x03E0, 0x001F};
@@ -130,7 +131,8 @@ Header ReadHeader(const Reader& r) {
 
 std::vector<TColor> ReadPalette(const Reader& r, const Header& h) {
     const std::size_t maxEntries = std::size_t(1) << h.bitCount;
-    std::size_t count = h.colorsUsed == 0 ? maxEntries : std::min<std::size_t>(h.colorsUsed, maxEntries);
+    std::size_t count =
+        h.colorsUsed == 0 ? maxEntries : std::min<std::size_t>(h.colorsUsed, maxEntries);
     // A palette cut short by the pixel data keeps the entries that fit.
     if (h.pixelOffset > h.paletteOffset)
         count = std::min(count, (h.pixelOffset - h.paletteOffset) / h.paletteEntrySize);
@@ -264,24 +266,26 @@ TBitmap ReadBmp(std::span<const std::uint8_t> file) {
     // and run-length data must be able to cover the picture (encoded runs give at most
     // 127.5 pixels a byte; the allowance leaves room for skips and end-of-line escapes).
     if (!rle) CheckPixelData(r, h);
-    if (rle && h.width * h.height > std::max<std::int64_t>(1 << 20, 2048 * std::int64_t(r.Size() - h.pixelOffset)))
+    if (rle && h.width * h.height >
+                   std::max<std::int64_t>(1 << 20, 2048 * std::int64_t(r.Size() - h.pixelOffset)))
         Fail("run-length data too short for the picture size");
     std::vector<TColor> palette;
     if (h.bitCount <= 8) palette = ReadPalette(r, h);
 
     const bool twoColours = h.bitCount == 1;
-    TBitmap bmp(int(h.width), int(h.height), twoColours ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    TBitmap bmp(int(h.width), int(h.height),
+                twoColours ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
     if (twoColours) {
         bmp.SetPaletteEntry(0, palette[0]);
         bmp.SetPaletteEntry(1, palette[1]);
     }
     if (rle) {
-        for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixel(x, 0, palette[0]);
+        for (int x = 0; x < bmp.Width(); ++x)
+            bmp.SetPixel(x, 0, palette[0]);
         for (int y = 1; y < bmp.Height(); ++y)
             std::copy(bmp.ScanLine(0), bmp.ScanLine(0) + bmp.RowBytes(), bmp.ScanLine(y));
         ReadRunLength(r, h, palette, bmp);
-    }
-    else
+    } else
         ReadUncompressed(r, h, palette, bmp);
     return bmp;
 }

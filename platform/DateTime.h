@@ -11,8 +11,8 @@ struct TDateTime {
     int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
     int DayOfWeek = 6; // 0 = Sunday
 
-    static TDateTime Now();                          // local time
-    static TDateTime FromUnixTime(std::time_t t);    // UTC, as reproducible builds expect
+    static TDateTime Now();                       // local time
+    static TDateTime FromUnixTime(std::time_t t); // UTC, as reproducible builds expect
 
     // "yyyymmddhhnnss"
     std::string Compact() const;

@@ -41,12 +41,17 @@ void InstallErrorManager(ErrorManager& err) {
 
 TJpegColorSpace MapColorSpace(J_COLOR_SPACE cs) {
     switch (cs) {
-    case JCS_GRAYSCALE: return TJpegColorSpace::jcsGray;
+    case JCS_GRAYSCALE:
+        return TJpegColorSpace::jcsGray;
     case JCS_RGB:
-    case JCS_YCbCr: return TJpegColorSpace::jcsRGB;
-    case JCS_CMYK: return TJpegColorSpace::jcsCMYK;
-    case JCS_YCCK: return TJpegColorSpace::jcsYCCK;
-    default: return TJpegColorSpace::jcsOther;
+    case JCS_YCbCr:
+        return TJpegColorSpace::jcsRGB;
+    case JCS_CMYK:
+        return TJpegColorSpace::jcsCMYK;
+    case JCS_YCCK:
+        return TJpegColorSpace::jcsYCCK;
+    default:
+        return TJpegColorSpace::jcsOther;
     }
 }
 

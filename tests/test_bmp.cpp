@@ -56,7 +56,8 @@ TEST(BmpReader, EveryVariantGivesTheSourcePixels) {
         const TBitmap read = ReadBmp(Bytes(BuildBmp(source, v)));
         ASSERT_EQ(read.Width(), 13) << v.name;
         ASSERT_EQ(read.Height(), 5) << v.name;
-        EXPECT_EQ(read.PixelFormat(), v.bitCount == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit)
+        EXPECT_EQ(read.PixelFormat(),
+                  v.bitCount == 1 ? TPixelFormat::pf1bit : TPixelFormat::pf24bit)
             << v.name;
         int wrong = 0;
         for (int y = 0; y < 5; ++y)
@@ -74,7 +75,8 @@ TEST(BmpReader, RunLengthEscapes) {
     const std::uint8_t pixels[] = {0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 2, 1, 1, 1, 0, 1};
     std::string file = "BM";
     auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file += char((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            file += char((v >> (8 * i)) & 0xFF);
     };
     const std::uint32_t offset = 14 + 40 + 12;
     put32(offset + sizeof pixels), put32(0), put32(offset);
@@ -86,11 +88,11 @@ TEST(BmpReader, RunLengthEscapes) {
 
     const TBitmap bmp = ReadBmp(Bytes(file));
     const TColor blue = RGBColor(0, 0, 255), red = RGBColor(255, 0, 0), green = RGBColor(0, 255, 0);
-    const TColor expected[3][4] = {{blue, blue, red, blue},
-                                   {blue, blue, blue, blue},
-                                   {red, green, red, blue}};
+    const TColor expected[3][4] = {
+        {blue, blue, red, blue}, {blue, blue, blue, blue}, {red, green, red, blue}};
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(bmp.Pixel(x, y), expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(bmp.Pixel(x, y), expected[y][x]) << x << "," << y;
 }
 
 TEST(BmpReader, MalformedFilesAreRefusedClearly) {
@@ -98,7 +100,8 @@ TEST(BmpReader, MalformedFilesAreRefusedClearly) {
     auto patched = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
         std::string s = good;
         std::size_t i = at;
-        for (std::uint8_t b : bytes) s[i++] = char(b);
+        for (std::uint8_t b : bytes)
+            s[i++] = char(b);
         return s;
     };
     std::string rle = BuildBmp(Pattern(8), {"RLE8", 8, 40, 1});

@@ -36,14 +36,17 @@ TBitmap Drawing(int width, int height, unsigned seed) {
     std::mt19937 rng(seed);
     TBitmap bmp(width, height, TPixelFormat::pf1bit);
     std::vector<int> edges;
-    for (int e = 0; e < 12; ++e) edges.push_back(int(rng() % unsigned(width)));
+    for (int e = 0; e < 12; ++e)
+        edges.push_back(int(rng() % unsigned(width)));
     for (int y = 0; y < height; ++y) {
-        for (int& e : edges) e = std::clamp(e + int(rng() % 9) - 4, 0, width);
+        for (int& e : edges)
+            e = std::clamp(e + int(rng() % 9) - 4, 0, width);
         if (rng() % 5 == 0) edges[rng() % edges.size()] = int(rng() % unsigned(width));
         std::vector<int> sorted = edges;
         std::sort(sorted.begin(), sorted.end());
         for (int x = 0; x < width; ++x) {
-            const auto crossings = std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin();
+            const auto crossings =
+                std::upper_bound(sorted.begin(), sorted.end(), x) - sorted.begin();
             bool white = crossings % 2 == 0;
             if (rng() % 97 == 0) white = !white;
             if (white) bmp.ScanLine(y)[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
@@ -73,7 +76,8 @@ TEST(CCITT, ByteSequencesOfTinyPictures) {
         // terminating 0
         {"white 2624 G3 1-D", Uniform(2624, 1, true), cmG3OneD, {0x01, 0xFD, 0x9A, 0x80}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Encode(c.bmp, c.mode), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(Encode(c.bmp, c.mode), c.expected) << c.name;
 }
 
 TEST(CCITT, VerticalAndHorizontalModeChoice) {
@@ -83,12 +87,14 @@ TEST(CCITT, VerticalAndHorizontalModeChoice) {
     // mode, from 4 on horizontal mode.
     auto bitsOf = [](int shift) {
         TBitmap bmp = Uniform(32, 2, true);
-        for (int x = 8; x < 32; ++x) bmp.ScanLine(0)[x >> 3] &= std::uint8_t(~(0x80 >> (x & 7)));
+        for (int x = 8; x < 32; ++x)
+            bmp.ScanLine(0)[x >> 3] &= std::uint8_t(~(0x80 >> (x & 7)));
         for (int x = 8 + shift; x < 32; ++x)
             bmp.ScanLine(1)[x >> 3] &= std::uint8_t(~(0x80 >> (x & 7)));
         std::string s;
         for (auto b : Encode(bmp, cmG4))
-            for (int i = 7; i >= 0; --i) s += char('0' + ((b >> i) & 1));
+            for (int i = 7; i >= 0; --i)
+                s += char('0' + ((b >> i) & 1));
         return s;
     };
     const std::string row1 = "0011001100000010111";
@@ -156,13 +162,15 @@ TEST(CCITT, PopplerDecodesEveryModeToTheSourcePixels) {
                 doc.EndDoc();
             }
             ASSERT_TRUE(ValidPdf(pdf));
-            ASSERT_EQ(RunCommand("pdfimages '" + pdf + "' '" + scratch.Path("img") + "'").exitCode, 0);
+            ASSERT_EQ(RunCommand("pdfimages '" + pdf + "' '" + scratch.Path("img") + "'").exitCode,
+                      0);
             const Raster decoded = ReadNetpbm(scratch.Path("img-000.pbm"));
             ASSERT_EQ(decoded.width, p.width);
             ASSERT_EQ(decoded.height, p.height);
             int wrong = 0;
             for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x) wrong += decoded.At(x, y) != source.Pixel(x, y);
+                for (int x = 0; x < p.width; ++x)
+                    wrong += decoded.At(x, y) != source.Pixel(x, y);
             EXPECT_EQ(wrong, 0) << p.width << "x" << p.height << " kind " << int(kind);
         }
     }

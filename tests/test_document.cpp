@@ -90,8 +90,11 @@ TEST(Document, OneEmptyPageByteForByte) {
         ">>\r\nendobj\r\n";
     const std::string expected = body + XrefFor(body, 6) +
                                  "trailer\r\n<<\r\n/Size 7\r\n/Root 6 0 R\r\n/Info 3 0 R\r\n"
-                                 "/ID [<" + id + "><" + id + ">]\r\n>>\r\n"
-                                 "startxref\r\n" + std::to_string(body.size()) + "\r\n%%EOF\r\n";
+                                 "/ID [<" +
+                                 id + "><" + id +
+                                 ">]\r\n>>\r\n"
+                                 "startxref\r\n" +
+                                 std::to_string(body.size()) + "\r\n%%EOF\r\n";
     EXPECT_EQ(ReadFile(path), expected);
     EXPECT_TRUE(ValidPdf(path));
     EXPECT_EQ(PdfInfoField(path, "Pages"), "1");
@@ -234,7 +237,8 @@ TEST(Document, AbortAndFailuresLeaveNoFile) {
     // A write failure inside EndDoc: the file is removed and the error reaches the caller.
     doc.SetFileName(path);
     doc.BeginDoc();
-    for (int i = 0; i < 20000; ++i) doc.CurrentPage()->AppendLine("0 0 m 100 100 l S");
+    for (int i = 0; i < 20000; ++i)
+        doc.CurrentPage()->AppendLine("0 0 m 100 100 l S");
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit small = old;

@@ -9,15 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 using namespace folianth;
 using namespace folianth::test;
 
 namespace {
 
-TDateTime FixedTime() { return TDateTime::FromUnixTime(1700000000); }
+TDateTime FixedTime() {
+    return TDateTime::FromUnixTime(1700000000);
+}
 
 // Writes one page per image, each page as large as its image (one point per pixel).
 class Writer {
@@ -44,9 +46,10 @@ TBitmap Picture(int width, int height) {
     TBitmap bmp(width, height, TPixelFormat::pf24bit);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            bmp.SetPixel(x, y, RGBColor(std::uint8_t(x * 255 / std::max(1, width - 1)),
-                                        std::uint8_t(y * 255 / std::max(1, height - 1)),
-                                        std::uint8_t(100 + (x + y) % 50)));
+            bmp.SetPixel(x, y,
+                         RGBColor(std::uint8_t(x * 255 / std::max(1, width - 1)),
+                                  std::uint8_t(y * 255 / std::max(1, height - 1)),
+                                  std::uint8_t(100 + (x + y) % 50)));
     return bmp;
 }
 
@@ -60,7 +63,8 @@ double MeanDifference(const Raster& r, const TBitmap& expected) {
     if (r.width != expected.Width() || r.height != expected.Height()) return 1e9;
     double sum = 0;
     for (int y = 0; y < r.height; ++y)
-        for (int x = 0; x < r.width; ++x) sum += MaxDifference(r.At(x, y), expected.Pixel(x, y));
+        for (int x = 0; x < r.width; ++x)
+            sum += MaxDifference(r.At(x, y), expected.Pixel(x, y));
     return sum / (r.width * r.height);
 }
 
@@ -84,7 +88,8 @@ struct OtherGraphic : TGraphic {
 TEST(Images, JpegFilesPassThroughByteForByte) {
     ScratchDir scratch;
     std::vector<std::uint8_t> rgb(40 * 30 * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 13);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = std::uint8_t(i * 13);
     std::vector<std::uint8_t> grey(40 * 30, 128);
     const std::string colour = MakeJpeg(40, 30, JpegKind::RGB, rgb) + "trailing bytes";
     const std::string mono = MakeJpeg(40, 30, JpegKind::Gray, grey);
@@ -121,8 +126,8 @@ TEST(Images, CmykJpegGetsDeviceCmykAndShowsItsColours) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool cyan = x < 8;
-            cmyk.insert(cmyk.end(), {std::uint8_t(cyan ? 0 : 255), 255,
-                                     std::uint8_t(cyan ? 255 : 0), 255});
+            cmyk.insert(cmyk.end(),
+                        {std::uint8_t(cyan ? 0 : 255), 255, std::uint8_t(cyan ? 255 : 0), 255});
         }
     WriteFile(scratch.Path("cmyk.jpg"), MakeJpeg(16, 16, JpegKind::AdobeCMYK, cmyk, 100));
     const std::string pdf = scratch.Path("cmyk.pdf");
@@ -188,7 +193,9 @@ TEST(Images, FlateRowsAreUnalignedRgb) {
     ASSERT_TRUE(ValidPdf(pdf));
     const std::string bytes = ReadFile(pdf);
     const std::string rows = Inflate(StreamWithKey(bytes, "/Width 3"));
-    EXPECT_EQ(rows, std::string("\0\0\xFF\0\0\0\0\0\0" "\0\0\0\0\0\0\x0A\x14\x1E", 18));
+    EXPECT_EQ(rows, std::string("\0\0\xFF\0\0\0\0\0\0"
+                                "\0\0\0\0\0\0\x0A\x14\x1E",
+                                18));
     const std::string expanded = Inflate(StreamWithKey(bytes, "/Width 10"));
     EXPECT_EQ(expanded.size(), 30u);
     EXPECT_EQ(expanded.substr(0, 6), std::string("\xFF\xFF\xFF\0\0\0", 6));
@@ -196,10 +203,12 @@ TEST(Images, FlateRowsAreUnalignedRgb) {
 
 TEST(Images, BmpFilesRenderAsTheirPixels) {
     ScratchDir scratch;
-    const BmpVariant variants[] = {
-        {"1 bit", 1},   {"4 bits RLE", 4, 40, 2}, {"8 bits", 8},
-        {"16 bits", 16}, {"24 bits top-down", 24, 40, 0, true},
-        {"32 bits V5", 32, 124, 3, false, {0xFF0000, 0xFF00, 0xFF}}};
+    const BmpVariant variants[] = {{"1 bit", 1},
+                                   {"4 bits RLE", 4, 40, 2},
+                                   {"8 bits", 8},
+                                   {"16 bits", 16},
+                                   {"24 bits top-down", 24, 40, 0, true},
+                                   {"32 bits V5", 32, 124, 3, false, {0xFF0000, 0xFF00, 0xFF}}};
     // 70 pixels: rows need padding in every bit depth. Cells of 16 x 16 keep JPEG's
     // chroma subsampling fair; a one-pixel diagonal shows any pixel out of place.
     TBitmap source(70, 32, TPixelFormat::pf24bit);
@@ -208,8 +217,10 @@ TEST(Images, BmpFilesRenderAsTheirPixels) {
     for (const BmpVariant& v : variants) {
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 70; ++x)
-                source.SetPixel(x, y, x == 2 * y ? colours[0]
-                                                 : colours[(x / 16 + y / 16) % (v.bitCount == 1 ? 2 : 4)]);
+                source.SetPixel(x, y,
+                                x == 2 * y
+                                    ? colours[0]
+                                    : colours[(x / 16 + y / 16) % (v.bitCount == 1 ? 2 : 4)]);
         const std::string file = scratch.Path("picture.bmp");
         WriteFile(file, BuildBmp(source, v));
         const std::string pdf = scratch.Path("bmp.pdf");
@@ -225,7 +236,8 @@ TEST(Images, BmpFilesRenderAsTheirPixels) {
         ASSERT_EQ(exact.width, 70) << v.name;
         TBitmap expected = source;
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 70; ++x) expected.SetPixel(x, y, ExpectedColour(source.Pixel(x, y), v));
+            for (int x = 0; x < 70; ++x)
+                expected.SetPixel(x, y, ExpectedColour(source.Pixel(x, y), v));
         EXPECT_EQ(MeanDifference(exact, expected), 0) << v.name;
         EXPECT_LE(MeanDifference(jpeg, expected), 8) << v.name;
     }
@@ -262,7 +274,8 @@ TEST(Images, FaxKindsWriteTheirDecodeParameters) {
         const Raster r = RenderPoints(pdf, page, scratch);
         int wrong = 0;
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 100; ++x) wrong += MaxDifference(r.At(x, y), source.Pixel(x, y)) > 1;
+            for (int x = 0; x < 100; ++x)
+                wrong += MaxDifference(r.At(x, y), source.Pixel(x, y)) > 1;
         EXPECT_EQ(wrong, 0) << "page " << page;
     }
 }
@@ -297,7 +310,8 @@ TEST(Images, MasksHideTheTransparentColour) {
 
 TEST(Images, FailuresLeaveTheRegistryAndTheDocumentUsable) {
     ScratchDir scratch;
-    WriteFile(scratch.Path("drawing.emf"), std::string("\x01\0\0\0\x6C\0\0\0", 8) + std::string(100, 'x'));
+    WriteFile(scratch.Path("drawing.emf"),
+              std::string("\x01\0\0\0\x6C\0\0\0", 8) + std::string(100, 'x'));
     WriteFile(scratch.Path("cut.bmp"), std::string("BM\x10\0\0\0", 6));
     const std::string pdf = scratch.Path("fail.pdf");
     Writer w(pdf);
@@ -306,7 +320,7 @@ TEST(Images, FailuresLeaveTheRegistryAndTheDocumentUsable) {
     OtherGraphic other;
     TJPEGImage jpeg;
     jpeg.Assign(colour);
-    w.doc.AddImageFromBitmap(colour, icFlate); // 0: not a mask
+    w.doc.AddImageFromBitmap(colour, icFlate);         // 0: not a mask
     w.doc.AddImageFromBitmap(mono, icFlate, -1, true); // 1: a mask
     const std::string noSoi = "JPEG error #" + std::to_string(JERR_NO_SOI);
     const struct {
@@ -357,8 +371,10 @@ TEST(Images, ParkedImagesWriteTheSameBytes) {
         Writer w(pdf);
         w.doc.Images().SetMemoryBudget(budget);
         TBitmap bmp = Picture(64, 48);
-        for (int i = 0; i < 6; ++i) w.doc.AddImageFromBitmap(bmp, i % 2 ? icJpeg : icFlate);
-        for (int i = 5; i >= 2; --i) w.Show(i); // images 0 and 1 wait for EndDoc
+        for (int i = 0; i < 6; ++i)
+            w.doc.AddImageFromBitmap(bmp, i % 2 ? icJpeg : icFlate);
+        for (int i = 5; i >= 2; --i)
+            w.Show(i); // images 0 and 1 wait for EndDoc
         if (budget == 0) {
             EXPECT_EQ(w.doc.Images().ResidentBytes(), 0u);
             EXPECT_GT(w.doc.Images().ParkedBytes(), 0u);

@@ -47,12 +47,15 @@ TEST(Page, PredefinedSizesAndOrientation) {
     const struct {
         TPDFPageSize size;
         int w, h;
-    } sizes[] = {{psLetter, 612, 792},       {psA4, 595, 842},          {psA3, 842, 1190},
-                 {psLegal, 612, 1008},       {psB5, 516, 728},          {psC5, 459, 649},
-                 {ps8x11, 595, 792},         {psB4, 728, 1031},         {psA5, 419, 595},
-                 {psFolio, 612, 936},        {psExecutive, 522, 756},   {psB4Envelope, 728, 1031},
-                 {psB5Envelope, 499, 708},   {psC6Envelope, 323, 459},  {psDLEnvelope, 312, 623},
-                 {psMonarchEnvelope, 279, 540}, {psEnvelope9, 279, 639}, {psEnvelope10, 297, 684},
+    } sizes[] = {{psLetter, 612, 792},     {psA4, 595, 842},
+                 {psA3, 842, 1190},        {psLegal, 612, 1008},
+                 {psB5, 516, 728},         {psC5, 459, 649},
+                 {ps8x11, 595, 792},       {psB4, 728, 1031},
+                 {psA5, 419, 595},         {psFolio, 612, 936},
+                 {psExecutive, 522, 756},  {psB4Envelope, 728, 1031},
+                 {psB5Envelope, 499, 708}, {psC6Envelope, 323, 459},
+                 {psDLEnvelope, 312, 623}, {psMonarchEnvelope, 279, 540},
+                 {psEnvelope9, 279, 639},  {psEnvelope10, 297, 684},
                  {psEnvelope11, 324, 747}};
     TPDFPage& p = r.page();
     for (const auto& s : sizes) {
@@ -65,7 +68,11 @@ TEST(Page, PredefinedSizesAndOrientation) {
     p.SetSize(psA3);
     EXPECT_EQ((std::pair{p.Width(), p.Height()}), (std::pair{1190, 842}));
     p.SetSize(25); // unknown sizes are only stored
-    EXPECT_EQ((std::pair{p.Width(), p.Height(), }), (std::pair{1190, 842}));
+    EXPECT_EQ((std::pair{
+                  p.Width(),
+                  p.Height(),
+              }),
+              (std::pair{1190, 842}));
     EXPECT_EQ(p.Size(), 25);
 }
 
@@ -108,8 +115,8 @@ TEST(Page, ShowImageLines) {
     p.ShowImage(0, 10, 10, 200, 100, 0);
     p.ShowImage(0, 10, 10, 200, 100, 90);
     EXPECT_EQ(p.ContentLines(), (Lines{"q", "q", "1 0 0 1 10 732 cm", "200 0 0 100 0 0 cm",
-                                       "/Im0 Do", "Q", "q", "1 0 0 1 10 732 cm",
-                                       "0 1 -1 0 0 0 cm", "200 0 0 100 0 0 cm", "/Im0 Do", "Q"}));
+                                       "/Im0 Do", "Q", "q", "1 0 0 1 10 732 cm", "0 1 -1 0 0 0 cm",
+                                       "200 0 0 100 0 0 cm", "/Im0 Do", "Q"}));
     EXPECT_EQ(MessageOf([&] { p.ShowImage(1, 0, 0, 5, 5, 0); }), "Out of range");
     EXPECT_EQ(MessageOf([&] { p.RawShowImage(-1, 0, 0, 5, 5, 0); }), "Out of range");
     EXPECT_EQ(p.ContentLines().size(), 12u); // the refused calls wrote no "q"
@@ -134,9 +141,10 @@ TEST(Page, GraphicsStateAndTextBrackets) {
     p.BeginText();
     const std::string pdf = ReadFile(r.Finish());
     // Saving closes the text object and every open "q", the page's own included.
-    EXPECT_NE(pdf.find("stream\r\nq\r\nBT\r\nET\r\nq\r\nBT\r\nET\r\nQ\r\nq\r\nq\r\nBT\r\nET\r\nQ\r\n"
-                       "Q\r\nQ\r\n\r\nendstream"),
-              std::string::npos);
+    EXPECT_NE(
+        pdf.find("stream\r\nq\r\nBT\r\nET\r\nq\r\nBT\r\nET\r\nQ\r\nq\r\nq\r\nBT\r\nET\r\nQ\r\n"
+                 "Q\r\nQ\r\n\r\nendstream"),
+        std::string::npos);
 }
 
 TEST(Page, FlateContentStreamsInflateToTheLines) {

@@ -14,13 +14,26 @@ TEST(FormatReal, Table) {
         double value;
         const char* text;
     } cases[] = {
-        {1, "1"},          {0.5, "0.5"},        {12.345678, "12.3457"}, {-0.25, "-0.25"},
-        {-0.00004, "0"},   {0.00005, "0.0001"}, {-0.00005, "-0.0001"},  {0, "0"},
-        {-0.0, "0"},       {100, "100"},        {1e-12, "0"},           {123456789.5, "123456789.5"},
-        {0.03125, "0.0313"}, {-2.5, "-2.5"},    {0.99999, "1"},         {841.88976, "841.8898"},
+        {1, "1"},
+        {0.5, "0.5"},
+        {12.345678, "12.3457"},
+        {-0.25, "-0.25"},
+        {-0.00004, "0"},
+        {0.00005, "0.0001"},
+        {-0.00005, "-0.0001"},
+        {0, "0"},
+        {-0.0, "0"},
+        {100, "100"},
+        {1e-12, "0"},
+        {123456789.5, "123456789.5"},
+        {0.03125, "0.0313"},
+        {-2.5, "-2.5"},
+        {0.99999, "1"},
+        {841.88976, "841.8898"},
         {1e15, "1000000000000000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
 }
 
 TEST(FormatReal, IgnoresTheLocaleAndRoundTrips) {
@@ -74,12 +87,14 @@ TEST(MD5, Rfc1321Vectors) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MD5Hex(c.input), c.digest) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(MD5Hex(c.input), c.digest) << c.input;
 }
 
 TEST(MD5, PiecewiseUpdateEqualsOneShot) {
     std::string data(1000, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
     TMD5 md5;
     for (std::size_t at = 0, step = 1; at < data.size(); at += step, step = step % 70 + 3)
         md5.Update(std::string_view(data).substr(at, step));

@@ -25,7 +25,8 @@ static void SaveJpeg(const TBitmap& bmp, const std::string& path) {
 }
 
 static void Put32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
 }
 
 static void SaveBmp24(const TBitmap& bmp, const std::string& path) {
@@ -38,7 +39,8 @@ static void SaveBmp24(const TBitmap& bmp, const std::string& path) {
     Put32(s, std::uint32_t(bmp.Width()));
     Put32(s, std::uint32_t(bmp.Height()));
     s += char(1), s += char(0), s += char(24), s += char(0);
-    for (int i = 0; i < 6; ++i) Put32(s, 0);
+    for (int i = 0; i < 6; ++i)
+        Put32(s, 0);
     for (int y = bmp.Height() - 1; y >= 0; --y) {
         s.append(reinterpret_cast<const char*>(bmp.ScanLine(y)), std::size_t(bmp.Width()) * 3);
         s.append(stride - std::size_t(bmp.Width()) * 3, '\0');
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
             int r = int(250 - 80 * t), g = int(120 + 60 * t), b = int(60 + 150 * t);
             const double dx = x - 620, dy = y - 360;
             if (dx * dx + dy * dy < 90 * 90) r = 255, g = 210, b = 80;
-            if (y > 430 + 40 * std::sin(x / 90.0)) r = 40, g = int(90 + 30 * std::sin(x / 30.0)), b = 50;
+            if (y > 430 + 40 * std::sin(x / 90.0))
+                r = 40, g = int(90 + 30 * std::sin(x / 30.0)), b = 50;
             sunset.SetPixel(x, y, RGBColor(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)));
         }
     SaveJpeg(sunset, dir + "/01-sunset.jpg");

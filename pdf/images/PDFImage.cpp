@@ -54,8 +54,8 @@ TPDFImage::TPDFImage(TGraphic& graphic, TImageCompression compression, TPDFDocum
     auto* bitmap = dynamic_cast<TBitmap*>(&graphic);
     auto* jpeg = dynamic_cast<TJPEGImage*>(&graphic);
     FObjectNumber = -1;
-    FBlackIs1 = bitmap && bitmap->PixelFormat() == TPixelFormat::pf1bit &&
-                compression != icJpeg && StoredOneIsBlack(*bitmap);
+    FBlackIs1 = bitmap && bitmap->PixelFormat() == TPixelFormat::pf1bit && compression != icJpeg &&
+                StoredOneIsBlack(*bitmap);
     CheckMask(maskIndex, isMask);
     if (isMask && !bitmap) throw TPDFException(SCreateMaskAvailableOnlyForBitmapImages);
     FMaskIndex = maskIndex;
@@ -144,8 +144,8 @@ void TPDFImage::EncodeFax(TGraphic& graphic) {
 
 std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName,
                                                      TImageCompression compression,
-                                                     TPDFDocument& doc, int maskIndex,
-                                                     bool isMask, TColor transparentColor) {
+                                                     TPDFDocument& doc, int maskIndex, bool isMask,
+                                                     TColor transparentColor) {
     std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         TBitmap bitmap = ReadBmp(bytes);
@@ -155,8 +155,7 @@ std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName
     }
     TJPEGImage jpeg;
     jpeg.LoadFromBytes(std::move(bytes));
-    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask,
-                                       transparentColor);
+    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask, transparentColor);
 }
 
 std::vector<std::uint8_t> TPDFImage::TakeData() {
@@ -190,9 +189,14 @@ void TPDFImage::Save() {
     if (FMaskIndex >= 0)
         line("/Mask " + std::to_string(FDoc.Images().Items(FMaskIndex).ObjectNumber()) + " 0 R");
     switch (FCompression) {
-    case icFlate: line("/Filter /FlateDecode"); break;
-    case icJpeg: line("/Filter /DCTDecode"); break;
-    default: line("/Filter [/CCITTFaxDecode]");
+    case icFlate:
+        line("/Filter /FlateDecode");
+        break;
+    case icJpeg:
+        line("/Filter /DCTDecode");
+        break;
+    default:
+        line("/Filter [/CCITTFaxDecode]");
     }
     line("/Length " + std::to_string(FDataSize));
     if (FCompression >= icFaxG3OneD) {
@@ -242,7 +246,8 @@ void TPDFImages::Clear() {
 }
 
 void TPDFImages::SaveAll() {
-    for (auto& image : FImages) image->Save();
+    for (auto& image : FImages)
+        image->Save();
 }
 
 // Keeps the image's bytes in memory while the budget allows, else moves them to the

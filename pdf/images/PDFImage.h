@@ -26,12 +26,12 @@ class TPDFImage {
 public:
     // Encodes `graphic` (a TBitmap or a TJPEGImage). A fax kind may switch a bitmap's
     // pixel format in place, hence the non-const reference.
-    TPDFImage(TGraphic& graphic, TImageCompression compression, TPDFDocument& doc,
-              int maskIndex, bool isMask, TColor transparentColor);
+    TPDFImage(TGraphic& graphic, TImageCompression compression, TPDFDocument& doc, int maskIndex,
+              bool isMask, TColor transparentColor);
     static std::unique_ptr<TPDFImage> CreateFromFile(const std::string& fileName,
                                                      TImageCompression compression,
-                                                     TPDFDocument& doc, int maskIndex,
-                                                     bool isMask, TColor transparentColor);
+                                                     TPDFDocument& doc, int maskIndex, bool isMask,
+                                                     TColor transparentColor);
 
     // Writes the XObject unless it is written already.
     void Save();
@@ -68,8 +68,8 @@ private:
     std::vector<std::uint8_t> FData;
     int FBitsPerComponent = 8;
     bool FGrayscale = false;
-    bool FCMYK = false;          // a CMYK or YCCK JPEG
-    bool FInvertedCMYK = false;  // its Adobe marker says the samples are inverted
+    bool FCMYK = false;         // a CMYK or YCCK JPEG
+    bool FInvertedCMYK = false; // its Adobe marker says the samples are inverted
     bool FSaved = false;
     bool FIsMask = false;
     int FMaskIndex = -1;

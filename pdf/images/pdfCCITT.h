@@ -32,14 +32,13 @@ private:
     void Encode1DRow(const std::uint8_t* row, int width);
     void Encode2DRow(const std::uint8_t* row, const std::uint8_t* refRow, int width);
 
-    std::uint8_t FFreeBits = 64;    // free bit positions left in FBitBuffer
-    std::uint64_t FBitBuffer = 0;   // output bits, the first in the most significant bit
+    std::uint8_t FFreeBits = 64;  // free bit positions left in FBitBuffer
+    std::uint64_t FBitBuffer = 0; // output bits, the first in the most significant bit
     int FRowBytes = 0;
     int FColumns = 0;
 };
 
 // Encodes bitmap into stream (appending) in the given mode.
-void CCITTCompressBitmap(const TBitmap& bitmap, std::vector<std::uint8_t>* stream,
-                         TCCITTMode mode);
+void CCITTCompressBitmap(const TBitmap& bitmap, std::vector<std::uint8_t>* stream, TCCITTMode mode);
 
 } // namespace folianth

@@ -21,13 +21,15 @@ struct PaperSize {
 };
 
 // Portrait sizes in points, indexed by TPDFPageSize (entry 0, the custom size, unused).
-constexpr PaperSize PaperSizes[] = {
-    {0, 0},     {612, 792}, {595, 842}, {842, 1190}, {612, 1008}, {516, 728}, {459, 649},
-    {595, 792}, {728, 1031}, {419, 595}, {612, 936}, {522, 756}, {728, 1031}, {499, 708},
-    {323, 459}, {312, 623}, {279, 540}, {279, 639}, {297, 684}, {324, 747}};
+constexpr PaperSize PaperSizes[] = {{0, 0},     {612, 792}, {595, 842},  {842, 1190}, {612, 1008},
+                                    {516, 728}, {459, 649}, {595, 792},  {728, 1031}, {419, 595},
+                                    {612, 936}, {522, 756}, {728, 1031}, {499, 708},  {323, 459},
+                                    {312, 623}, {279, 540}, {279, 639},  {297, 684},  {324, 747}};
 
 // Rounds to the nearest integer, halves to even.
-int RoundEven(double v) { return int(std::nearbyint(v)); }
+int RoundEven(double v) {
+    return int(std::nearbyint(v));
+}
 
 } // namespace
 
@@ -82,8 +84,12 @@ void TPDFPage::SetOrientation(int orientation) {
         std::swap(FWidthPt, FHeightPt);
 }
 
-int TPDFPage::Width() const { return RoundEven(FWidthPt * FFactor); }
-int TPDFPage::Height() const { return RoundEven(FHeightPt * FFactor); }
+int TPDFPage::Width() const {
+    return RoundEven(FWidthPt * FFactor);
+}
+int TPDFPage::Height() const {
+    return RoundEven(FHeightPt * FFactor);
+}
 
 double TPDFPage::ToPdfX(double x) {
     FInProgress = true;
@@ -157,8 +163,7 @@ void TPDFPage::ShowImage(int imageIndex, double x, double y, double w, double h,
     RawShowImage(imageIndex, pdfX, pdfY, w / f, h / f, angle);
 }
 
-void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double h,
-                            double angle) {
+void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double h, double angle) {
     TPDFImages& images = FDoc.Images();
     if (imageIndex < 0 || imageIndex > images.Count() - 1) throw TPDFException(SOutOfRange);
     TPDFImage& image = images.Items(imageIndex);
@@ -190,7 +195,8 @@ void TPDFPage::AssignObjectNumbers() {
 }
 
 void TPDFPage::Save() {
-    for (int depth = FGStateDepth; depth > 0; --depth) GStateRestore();
+    for (int depth = FGStateDepth; depth > 0; --depth)
+        GStateRestore();
     AssignObjectNumbers();
     FResourcesNumber = FDoc.GetNextObjectNumber();
     if (!FIsWatermark) FContentsNumber = FDoc.GetNextObjectNumber();
@@ -215,9 +221,8 @@ void TPDFPage::SaveResources() {
     if (!FUsedImages.empty()) {
         FDoc.WriteText(" /XObject <<", true);
         for (const TPDFImage* image : FUsedImages)
-            FDoc.WriteText("/" + image->Name() + " " + std::to_string(image->ObjectNumber()) +
-                               " 0 R",
-                           true);
+            FDoc.WriteText(
+                "/" + image->Name() + " " + std::to_string(image->ObjectNumber()) + " 0 R", true);
         FDoc.WriteText(">>", true);
     }
     FDoc.CloseDictionary();
@@ -236,9 +241,8 @@ void TPDFPage::SaveContents(int objectNumber, bool asForm) {
         for (std::size_t i = 0; i < FMatrix.size(); ++i)
             matrix += (i ? " " : "") + FormatReal(FMatrix[i]);
         FDoc.WriteText(matrix + " ]", true);
-        FDoc.WriteText("/BBox [0 0 " + std::to_string(FWidthPt) + " " +
-                           std::to_string(FHeightPt) + "]",
-                       true);
+        FDoc.WriteText(
+            "/BBox [0 0 " + std::to_string(FWidthPt) + " " + std::to_string(FHeightPt) + "]", true);
     }
     if (FDoc.Compression() == ctFlate) {
         std::vector<std::uint8_t> data =
@@ -268,9 +272,8 @@ void TPDFPage::SavePageObject() {
     FDoc.WriteText("/Parent " + std::to_string(FDoc.PagesObjectNumber()) + " 0 R", true);
     FDoc.WriteText("/Resources " + std::to_string(FResourcesNumber) + " 0 R", true);
     FDoc.WriteText("/Contents [" + std::to_string(FContentsNumber) + " 0 R]", true);
-    FDoc.WriteText("/MediaBox [0 0 " + std::to_string(FWidthPt) + " " +
-                       std::to_string(FHeightPt) + "]",
-                   true);
+    FDoc.WriteText(
+        "/MediaBox [0 0 " + std::to_string(FWidthPt) + " " + std::to_string(FHeightPt) + "]", true);
     static const char* const rotations[] = {"/Rotate 90", "/Rotate 180", "/Rotate 270"};
     if (FRotate >= 1 && FRotate <= 3) FDoc.WriteText(rotations[FRotate - 1], true);
     FDoc.CloseDictionary();

@@ -88,8 +88,10 @@ std::string RunLength(const TBitmap& pic, const BmpVariant& v, const std::vector
         while (x < pic.Width()) {
             const TColor c = pic.Pixel(x, y);
             int run = 1;
-            while (x + run < pic.Width() && run < 255 && pic.Pixel(x + run, y) == c) ++run;
-            const auto index = std::uint8_t(std::find(palette.begin(), palette.end(), c) - palette.begin());
+            while (x + run < pic.Width() && run < 255 && pic.Pixel(x + run, y) == c)
+                ++run;
+            const auto index =
+                std::uint8_t(std::find(palette.begin(), palette.end(), c) - palette.begin());
             data += char(run);
             data += char(v.compression == 2 ? (index << 4) | index : index);
             x += run;
@@ -147,7 +149,8 @@ std::string BuildBmp(const TBitmap& pic, const BmpVariant& v) {
         Put32(info, 0);
         std::string masks;
         if (v.compression == 3)
-            for (std::uint32_t m : v.masks) Put32(masks, m);
+            for (std::uint32_t m : v.masks)
+                Put32(masks, m);
         if (v.headerSize == 40) {
             info += masks; // masks follow a plain INFO header
         } else {

@@ -11,8 +11,8 @@ namespace folianth::test {
 
 struct BmpVariant {
     std::string name;
-    int bitCount = 24;         // 1, 4, 8, 16, 24, 32
-    int headerSize = 40;       // 12 (OS/2), 40, 108 (V4), 124 (V5)
+    int bitCount = 24;             // 1, 4, 8, 16, 24, 32
+    int headerSize = 40;           // 12 (OS/2), 40, 108 (V4), 124 (V5)
     std::uint32_t compression = 0; // 0 RGB, 1 RLE8, 2 RLE4, 3 BITFIELDS
     bool topDown = false;
     std::uint32_t masks[3] = {0, 0, 0}; // red, green, blue for BITFIELDS

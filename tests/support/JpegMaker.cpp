@@ -19,7 +19,9 @@ std::string MakeJpeg(int width, int height, JpegKind kind, const std::vector<std
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
     c.input_components = kind == JpegKind::Gray ? 1 : kind == JpegKind::RGB ? 3 : 4;
-    c.in_color_space = kind == JpegKind::Gray ? JCS_GRAYSCALE : kind == JpegKind::RGB ? JCS_RGB : JCS_CMYK;
+    c.in_color_space = kind == JpegKind::Gray  ? JCS_GRAYSCALE
+                       : kind == JpegKind::RGB ? JCS_RGB
+                                               : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
     jpeg_start_compress(&c, TRUE); // CMYK gets an Adobe marker from libjpeg

@@ -13,7 +13,8 @@
 namespace folianth::test {
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folianth-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "folianth-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     FDir = pattern;
 }
@@ -45,7 +46,8 @@ CommandResult RunCommand(const std::string& commandLine) {
     if (!pipe) return result;
     std::array<char, 4096> buf;
     std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) result.output.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        result.output.append(buf.data(), n);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -119,7 +121,8 @@ Raster ReadNetpbm(const std::string& path) {
     for (std::size_t i = 0; i < pixels; ++i) {
         std::uint8_t v[3];
         if (magic == "P6") {
-            for (int c = 0; c < 3; ++c) v[c] = std::uint8_t(data[start + i * 3 + std::size_t(c)]);
+            for (int c = 0; c < 3; ++c)
+                v[c] = std::uint8_t(data[start + i * 3 + std::size_t(c)]);
         } else if (magic == "P5") {
             v[0] = v[1] = v[2] = std::uint8_t(data[start + i]);
         } else { // P4: 1 = black, rows padded to bytes
@@ -136,8 +139,8 @@ Raster ReadNetpbm(const std::string& path) {
 Raster RenderPage(const std::string& pdf, int page, int dpi, const ScratchDir& scratch) {
     const std::string prefix = scratch.Path("render");
     const std::string p = std::to_string(page);
-    const CommandResult r = RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + p + " -l " + p +
-                                " -singlefile '" + pdf + "' '" + prefix + "'");
+    const CommandResult r = RunCommand("pdftoppm -r " + std::to_string(dpi) + " -f " + p + " -l " +
+                                       p + " -singlefile '" + pdf + "' '" + prefix + "'");
     if (r.exitCode != 0) throw std::runtime_error("pdftoppm failed: " + r.output);
     return ReadNetpbm(prefix + ".ppm");
 }
@@ -151,8 +154,10 @@ Raster RenderPoints(const std::string& pdf, int page, const ScratchDir& scratch)
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
             const auto* src = &fine.rgb[(std::size_t(4 * y + 2) * std::size_t(fine.width) +
-                                         std::size_t(4 * x + 2)) * 3];
-            std::copy(src, src + 3, &r.rgb[(std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 3]);
+                                         std::size_t(4 * x + 2)) *
+                                        3];
+            std::copy(src, src + 3,
+                      &r.rgb[(std::size_t(y) * std::size_t(r.width) + std::size_t(x)) * 3]);
         }
     return r;
 }
@@ -170,9 +175,9 @@ std::string Inflate(const std::string& zlibData) {
     std::string out(zlibData.size() * 4 + 1024, '\0');
     for (;;) {
         uLongf size = uLongf(out.size());
-        const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                  reinterpret_cast<const Bytef*>(zlibData.data()),
-                                  uLong(zlibData.size()));
+        const int rc =
+            uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(zlibData.data()), uLong(zlibData.size()));
         if (rc == Z_BUF_ERROR) {
             out.resize(out.size() * 2);
             continue;
