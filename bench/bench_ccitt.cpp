@@ -68,39 +68,29 @@ template <typename F> double MedianMs(F&& f, int runs) {
 
 // libtiff stores 1 as black with PHOTOMETRIC_MINISWHITE; our bitmap stores 1 as white, so
 // it is written as MINISBLACK: the same bits, the same runs.
-std::size_t LibtiffEncode(const TBitmap& bmp, const std::string& path) {
+void WriteTiff(const TBitmap& bmp, const std::string& path, int compression) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, bmp.Width());
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, bmp.Height());
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, bmp.Height());
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     for (int y = 0; y < bmp.Height(); ++y)
         TIFFWriteScanline(tif, const_cast<std::uint8_t*>(bmp.ScanLine(y)), std::uint32_t(y), 0);
     TIFFClose(tif);
+}
+
+std::size_t LibtiffEncode(const TBitmap& bmp, const std::string& path) {
+    WriteTiff(bmp, path, COMPRESSION_CCITTFAX4);
     FILE* f = std::fopen(path.c_str(), "rb");
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
     std::fclose(f);
     return std::size_t(size);
-}
-
-void WriteUncompressedTiff(const TBitmap& bmp, const std::string& path) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, bmp.Width());
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, bmp.Height());
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, bmp.Height());
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    for (int y = 0; y < bmp.Height(); ++y)
-        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(bmp.ScanLine(y)), std::uint32_t(y), 0);
-    TIFFClose(tif);
 }
 
 } // namespace
@@ -130,7 +120,7 @@ int main(int argc, char** argv) {
 
     if (withTiffcp) {
         const std::string raw = dir + "/bench-ccitt-raw-" + std::to_string(getpid()) + ".tif";
-        WriteUncompressedTiff(page, raw);
+        WriteTiff(page, raw, COMPRESSION_NONE);
         const std::string cmd = "tiffcp -c g4 '" + raw + "' '" + g4 + "'";
         const double tiffcpMs = MedianMs([&] { std::system(cmd.c_str()); }, 11);
         std::printf("  tiffcp -c g4     : %8.2f ms  (whole process)\n", tiffcpMs);

@@ -30,15 +30,6 @@ void Prepare(TPDFDocument& doc, const std::string& path) {
     doc.DocumentInfo().CreationDate = FixedTime();
 }
 
-template <typename F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const TPDFException& e) {
-        return e.what();
-    }
-    return "(no TPDFException)";
-}
-
 // The cross-reference section for `body` (everything before "xref"), computed from the
 // positions of the "n 0 obj" lines in the expected text itself.
 std::string XrefFor(const std::string& body, int objects) {

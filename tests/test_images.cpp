@@ -68,15 +68,6 @@ double MeanDifference(const Raster& r, const TBitmap& expected) {
     return sum / (r.width * r.height);
 }
 
-template <typename F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 // A graphic that is neither a bitmap nor a JPEG, as a metafile object would be.
 struct OtherGraphic : TGraphic {
     int Width() const override { return 10; }
@@ -347,7 +338,7 @@ TEST(Images, FailuresLeaveTheRegistryAndTheDocumentUsable) {
          "Bitmap image is not valid: file is truncated (header)"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MessageOf(c.add), c.message) << c.name;
+        EXPECT_EQ(ErrorOf(c.add), c.message) << c.name;
         EXPECT_EQ(w.doc.Images().Count(), 2) << c.name;
     }
     EXPECT_THROW(w.doc.AddImage(scratch.Path("missing.jpg"), icJpeg), EFileError);

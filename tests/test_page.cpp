@@ -31,15 +31,6 @@ struct Running {
     }
 };
 
-template <typename F> std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const TPDFException& e) {
-        return e.what();
-    }
-    return "(no TPDFException)";
-}
-
 } // namespace
 
 TEST(Page, PredefinedSizesAndOrientation) {

@@ -3,6 +3,7 @@
 // oracles (qpdf, poppler) and reading their outputs, and a structural check of the
 // cross-reference table of any PDF a test writes.
 
+#include "pdf/PDFException.h"
 #include "platform/Bitmap.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,26 @@
 #include <vector>
 
 namespace folianth::test {
+
+// The message of the TPDFException that f raises, or "(no TPDFException)".
+template <typename F> std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const TPDFException& e) {
+        return e.what();
+    }
+    return "(no TPDFException)";
+}
+
+// The message of whatever exception f raises, or "(no error)".
+template <typename F> std::string ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // A fresh folder under the temporary directory, removed with its contents at the end.
 class ScratchDir {
