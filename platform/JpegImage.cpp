@@ -3,6 +3,8 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,14 @@ bool StartReading(Decompressor& d, std::span<const std::uint8_t> data) {
     return true;
 }
 
+// Reads the header from an open file into d.cinfo; false when the decoder raised an error.
+bool StartReadingFile(Decompressor& d, std::FILE* file) {
+    if (setjmp(d.err.jump)) return false;
+    jpeg_stdio_src(&d.cinfo, file);
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
+}
+
 // Decodes rows into `rows` (an array of row pointers); false on decoder error.
 bool DecodeRows(Decompressor& d, unsigned scaleDenom, J_COLOR_SPACE out,
                 std::vector<std::uint8_t>& pixels, std::size_t& rowBytes) {
@@ -151,6 +161,19 @@ TJpegHeader ReadJpegHeader(std::span<const std::uint8_t> data) {
     return HeaderOf(d.cinfo);
 }
 
+void TJPEGImage::LoadFromFile(const std::string& path) {
+    auto source = std::make_shared<const TFileReference>(TFileReference::Of(path));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    Decompressor d;
+    if (!StartReadingFile(d, file.get())) d.Raise();
+    FHeader = HeaderOf(d.cinfo);
+    FData.reset();
+    FSource = std::move(source);
+    FGrayscale = false;
+}
+
 void TJPEGImage::LoadFromBytes(Bytes data) {
     LoadFromBytes(std::make_shared<const Bytes>(std::move(data)));
 }
@@ -158,6 +181,7 @@ void TJPEGImage::LoadFromBytes(Bytes data) {
 void TJPEGImage::LoadFromBytes(std::shared_ptr<const Bytes> data) {
     FHeader = ReadJpegHeader(*data);
     FData = std::move(data);
+    FSource.reset();
     FGrayscale = false;
 }
 
@@ -184,8 +208,10 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
 
 TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom) const {
     if (Empty()) throw EInvalidGraphic("JPEG image is empty");
+    std::shared_ptr<const Bytes> data = FData;
+    if (!data) data = std::make_shared<const Bytes>(FSource->ReadAll());
     Decompressor d;
-    if (!StartReading(d, *FData)) d.Raise();
+    if (!StartReading(d, *data)) d.Raise();
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     std::vector<std::uint8_t> pixels;
     std::size_t rowBytes = 0;

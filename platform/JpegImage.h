@@ -4,10 +4,12 @@
 // Decoder errors raise EJPEG ("JPEG error #N", N being the decoder's message number).
 
 #include "platform/Bitmap.h"
+#include "platform/FileReference.h"
 #include "platform/Graphic.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -35,6 +37,9 @@ public:
     // Takes JPEG data and reads its header.
     void LoadFromBytes(Bytes data);
     void LoadFromBytes(std::shared_ptr<const Bytes> data);
+    // Reads only the header of a JPEG file and refers to the file for its bytes, so that a
+    // large picture is never held in memory; SourceFile() names it.
+    void LoadFromFile(const std::string& path);
     // Encodes a bitmap as a baseline JPEG at `CompressionQuality` (limited to 1..100).
     void Assign(const TBitmap& bitmap);
     // Shares the compressed data of another JPEG image.
@@ -45,10 +50,13 @@ public:
     const TJpegHeader& Header() const { return FHeader; }
     bool Grayscale() const { return FHeader.ColorSpace == TJpegColorSpace::jcsGray || FGrayscale; }
     void SetGrayscale(bool value) { FGrayscale = value; }
-    bool Empty() const { return !FData || FData->empty(); }
+    bool Empty() const { return (!FData || FData->empty()) && !FSource; }
 
-    // The compressed bytes exactly as loaded or encoded.
+    // The compressed bytes exactly as loaded or encoded (empty for a file reference).
     std::span<const std::uint8_t> Data() const;
+    // For an image loaded with LoadFromFile: the file, its size and modification time as
+    // they were when the header was read.
+    const TFileReference* SourceFile() const { return FSource.get(); }
 
     // Decodes into a 24-bit bitmap; scaleDenom 1, 2, 4 or 8 decodes at that fraction of
     // the size through the decoder's DCT scaling.
@@ -59,6 +67,7 @@ public:
 
 private:
     std::shared_ptr<const Bytes> FData;
+    std::shared_ptr<const TFileReference> FSource;
     TJpegHeader FHeader;
     bool FGrayscale = false;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -377,4 +379,18 @@ TEST(Images, ParkedImagesWriteTheSameBytes) {
     const std::string parked = write(0);
     EXPECT_EQ(parked, inMemory);
     EXPECT_TRUE(ValidPdf(pdf));
+}
+
+TEST(Images, JpegFilesAreReadWhenWrittenAndMustNotChangeMeanwhile) {
+    ScratchDir scratch;
+    std::vector<std::uint8_t> rgb(16 * 16 * 3, 90);
+    const std::string jpeg = MakeJpeg(16, 16, JpegKind::RGB, rgb);
+    WriteFile(scratch.Path("a.jpg"), jpeg);
+    const std::string pdf = scratch.Path("changed.pdf");
+    Writer w(pdf);
+    w.Show(w.doc.AddImage(scratch.Path("a.jpg"), icJpeg));
+    EXPECT_EQ(w.doc.Images().ResidentBytes(), 0u); // nothing held while it waits
+    WriteFile(scratch.Path("a.jpg"), jpeg + "more");
+    EXPECT_THROW(w.doc.EndDoc(), EFileError);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }

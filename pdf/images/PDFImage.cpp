@@ -28,6 +28,14 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
     return bytes;
 }
 
+bool StartsWithBM(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    char magic[2] = {};
+    in.read(magic, 2);
+    return in.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
+}
+
 TBitmap ToBitmap24(const TGraphic& graphic) {
     if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) return jpeg->ToBitmap();
     TBitmap copy = dynamic_cast<const TBitmap&>(graphic);
@@ -75,7 +83,7 @@ TPDFImage::TPDFImage(TGraphic& graphic, TImageCompression compression, TPDFDocum
         EncodeFlate(graphic);
     else
         EncodeFax(graphic);
-    FDataSize = FData.size();
+    FDataSize = FSourceFile ? FSourceFile->Size : FData.size();
 }
 
 void TPDFImage::CheckMask(int maskIndex, bool isMask) const {
@@ -106,8 +114,12 @@ void TPDFImage::EncodeJpeg(const TGraphic& graphic) {
         jpeg.ProgressiveEncoding = false;
         jpeg.Assign(dynamic_cast<const TBitmap&>(graphic));
     }
-    const auto data = jpeg.Data();
-    FData.assign(data.begin(), data.end());
+    if (const TFileReference* file = jpeg.SourceFile()) {
+        FSourceFile = std::make_unique<TFileReference>(*file);
+    } else {
+        const auto data = jpeg.Data();
+        FData.assign(data.begin(), data.end());
+    }
     FGrayscale = jpeg.Grayscale();
     const TJpegColorSpace cs = jpeg.Header().ColorSpace;
     FCMYK = cs == TJpegColorSpace::jcsCMYK || cs == TJpegColorSpace::jcsYCCK;
@@ -144,18 +156,19 @@ void TPDFImage::EncodeFax(TGraphic& graphic) {
 
 std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName,
                                                      TImageCompression compression,
-                                                     TPDFDocument& doc, int maskIndex, bool isMask,
-                                                     TColor transparentColor) {
-    std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        TBitmap bitmap = ReadBmp(bytes);
-        bytes = {};
+                                                     TPDFDocument& doc, int maskIndex,
+                                                     bool isMask, TColor transparentColor) {
+    if (StartsWithBM(fileName)) {
+        TBitmap bitmap = ReadBmp(ReadWholeFile(fileName));
         return std::make_unique<TPDFImage>(bitmap, compression, doc, maskIndex, isMask,
                                            transparentColor);
     }
+    // A JPEG file is referred to, not loaded: its bytes are copied from the file when the
+    // image is written, so that pictures of any size cost no memory while they wait.
     TJPEGImage jpeg;
-    jpeg.LoadFromBytes(std::move(bytes));
-    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask, transparentColor);
+    jpeg.LoadFromFile(fileName);
+    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask,
+                                       transparentColor);
 }
 
 std::vector<std::uint8_t> TPDFImage::TakeData() {
@@ -207,9 +220,16 @@ void TPDFImage::Save() {
     }
     FDoc.CloseDictionary();
     FDoc.StartStream();
-    std::vector<std::uint8_t> data = TakeData();
-    FDoc.CryptBytes(FObjectNumber, data);
-    FDoc.WriteBytes(data);
+    if (FSourceFile) {
+        FSourceFile->CopyTo([this](const std::uint8_t* p, std::size_t n) {
+            FDoc.WriteBytes({p, n});
+        });
+        FSourceFile.reset();
+    } else {
+        std::vector<std::uint8_t> data = TakeData();
+        FDoc.CryptBytes(FObjectNumber, data);
+        FDoc.WriteBytes(data);
+    }
     FDoc.EndStream();
     FDoc.EndObject();
     FSaved = true;

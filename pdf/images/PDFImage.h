@@ -8,6 +8,7 @@
 // private temporary file instead, so that a document of many pictures stays small.
 
 #include "platform/Bitmap.h"
+#include "platform/FileReference.h"
 #include "platform/TempFile.h"
 
 #include <cstdint>
@@ -66,6 +67,7 @@ private:
     int FHeight = 0;
     int FWidth = 0;
     std::vector<std::uint8_t> FData;
+    std::unique_ptr<TFileReference> FSourceFile; // JPEG bytes still in their file
     int FBitsPerComponent = 8;
     bool FGrayscale = false;
     bool FCMYK = false;         // a CMYK or YCCK JPEG

@@ -1,0 +1,28 @@
+#pragma once
+// A file whose bytes are read when they are needed, with the size and modification time
+// that identified it when it was referenced: a picture that changes in between is
+// reported instead of being written half old, half new.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace folianth {
+
+struct TFileReference {
+    std::string Path;
+    std::uint64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+
+    // Raises EFileError when the file cannot be examined.
+    static TFileReference Of(const std::string& path);
+
+    // Reads the whole file; raises EFileError when it changed since it was referenced.
+    std::vector<std::uint8_t> ReadAll() const;
+    // Hands the file to `sink` in chunks, with the same check.
+    void CopyTo(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const;
+};
+
+} // namespace folianth
