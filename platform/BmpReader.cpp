@@ -258,6 +258,11 @@ void ReadRunLength(const Reader& r, const Header& h, const std::vector<TColor>& 
 
 } // namespace
 
+TBmpSize ReadBmpSize(std::span<const std::uint8_t> file) {
+    const Header h = ReadHeader(Reader(file));
+    return {int(h.width), int(h.height)};
+}
+
 TBitmap ReadBmp(std::span<const std::uint8_t> file) {
     const Reader r(file);
     const Header h = ReadHeader(r);

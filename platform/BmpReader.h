@@ -16,4 +16,11 @@ namespace folianth {
 
 TBitmap ReadBmp(std::span<const std::uint8_t> file);
 
+// The picture's size from the headers alone, with the same checks of the headers.
+struct TBmpSize {
+    int Width = 0;
+    int Height = 0;
+};
+TBmpSize ReadBmpSize(std::span<const std::uint8_t> file);
+
 } // namespace folianth

@@ -46,6 +46,11 @@ TPDFPage::~TPDFPage() = default;
 
 // --- geometry ----------------------------------------------------------------------------
 
+std::pair<int, int> TPDFPage::PaperSizePoints(int size) {
+    if (size < psLetter || size > psEnvelope11) return {0, 0};
+    return {PaperSizes[size].width, PaperSizes[size].height};
+}
+
 void TPDFPage::RequireNotInProgress() const {
     if (FInProgress) throw TPDFException(SPageInProgress);
 }

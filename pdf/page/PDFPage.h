@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace folianth {
@@ -50,6 +51,8 @@ public:
     TPDFPage& operator=(const TPDFPage&) = delete;
 
     // --- geometry ---------------------------------------------------------------------
+    // Portrait width and height in points of a predefined size (1..19); {0, 0} otherwise.
+    static std::pair<int, int> PaperSizePoints(int size);
     void SetSize(int size); // a TPDFPageSize; values above 19 are only stored
     void SetWidth(int value);
     void SetHeight(int value);

@@ -1,0 +1,242 @@
+#include "app/ConversionDriver.h"
+
+#include "app/FileNames.h"
+#include "app/PictureRender.h"
+#include "pdf/PDFDocument.h"
+#include "pdf/images/PDFImage.h"
+#include "platform/Exception.h"
+#include "platform/JpegImage.h"
+#include "platform/PictureProbe.h"
+
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace folianth {
+
+namespace {
+const char* const ProgressCaption = "正在导出Pdf";
+std::atomic<bool> RunInProgress{false};
+} // namespace
+
+// One picture made ready for its page: its size, and on A4/A3 sheets the orientation, the
+// box it fills and its re-encoded JPEG.
+struct TConversionDriver::Prepared {
+    TPictureInfo Info;
+    bool Landscape = false;
+    int BoxWidth = 0, BoxHeight = 0;
+    std::vector<std::uint8_t> Jpeg;
+};
+
+// Prepares the pictures of a run on worker threads, a few ahead of the page being written,
+// and hands them out in list order. Work not taken when the run stops is waited for and
+// dropped.
+class TConversionDriver::Prefetcher {
+public:
+    Prefetcher(const std::vector<std::string>& files, std::function<Prepared(const std::string&)> prepare,
+               unsigned workers)
+        : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) * 2) {}
+
+    Prepared Take(std::size_t index) {
+        while (FNext < FFiles.size() && FNext < index + FAhead) {
+            const std::string& file = FFiles[FNext++];
+            FPending.push_back(std::async(std::launch::async, FPrepare, file));
+        }
+        Prepared result = FPending.front().get();
+        FPending.pop_front();
+        return result;
+    }
+
+private:
+    const std::vector<std::string>& FFiles;
+    std::function<Prepared(const std::string&)> FPrepare;
+    std::size_t FAhead;
+    std::size_t FNext = 0;
+    std::deque<std::future<Prepared>> FPending;
+};
+
+// One run at a time: a second one is refused while the first goes on.
+class TConversionDriver::RunGuard {
+public:
+    RunGuard() {
+        if (RunInProgress.exchange(true)) throw Exception("A conversion is already running");
+    }
+    ~RunGuard() { RunInProgress = false; }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+};
+
+TConversionDriver::TConversionDriver(TProgress& progress, TDriverOptions options)
+    : FProgress(progress), FOptions(std::move(options)) {}
+
+unsigned TConversionDriver::Workers() const {
+    if (FOptions.Workers) return FOptions.Workers;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void FitBox(int& width, int& height, int pageWidth, int pageHeight) {
+    const double a = double(width) / pageWidth;
+    const double b = double(height) / pageHeight;
+    const double scale = b >= a ? double(pageHeight) / height : double(pageWidth) / width;
+    width = int(width * scale);
+    height = int(height * scale);
+}
+
+void FitToPage(const std::string& source, const std::string& target, int& pictureWidth,
+               int& pictureHeight, int pageWidth, int pageHeight) {
+    FitBox(pictureWidth, pictureHeight, pageWidth, pageHeight);
+    RenderPictureToJpeg(source, target, pictureWidth, pictureHeight);
+}
+
+void TConversionDriver::PrepareDocument(TPDFDocument& doc, const std::string& fileName) {
+    doc.SetFileName(fileName);
+    doc.SetCompression(FOptions.Compression);
+    doc.SetProtectionEnabled(false);
+    doc.SetPageMode(pmUseOutlines);
+    doc.SetPageLayout(plSinglePage);
+    doc.SetAutoLaunch(FOptions.AutoLaunch);
+    if (FOptions.Launcher) doc.SetLauncher(FOptions.Launcher);
+    if (FOptions.FixedTime) {
+        const TDateTime t = *FOptions.FixedTime;
+        doc.DocumentInfo().CreationDate = t;
+        doc.SetClock([t] { return t; });
+    }
+    doc.BeginDoc();
+}
+
+// On a sheet: landscape for wide pictures (square ones get portrait), and the picture
+// re-encoded at the exact pixel size of its box, stretched to the sheet or fitted into it.
+TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string& file,
+                                                              TPDFPageSize paperSize,
+                                                              int stretch) const {
+    Prepared p;
+    p.Info = ProbePicture(file);
+    p.BoxWidth = p.Info.Width;
+    p.BoxHeight = p.Info.Height;
+    if (paperSize == psCustom) return p;
+    p.Landscape = p.Info.Width > p.Info.Height;
+    auto [pageWidth, pageHeight] = TPDFPage::PaperSizePoints(paperSize);
+    if (p.Landscape) std::swap(pageWidth, pageHeight);
+    if (stretch != 0) {
+        p.BoxWidth = pageWidth;
+        p.BoxHeight = pageHeight;
+    } else {
+        FitBox(p.BoxWidth, p.BoxHeight, pageWidth, pageHeight);
+    }
+    p.Jpeg = RenderPictureJpegBytes(file, std::max(1, p.BoxWidth), std::max(1, p.BoxHeight));
+    return p;
+}
+
+// Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
+void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture,
+                                     TPDFPageSize paperSize) {
+    TPDFPage& page = *doc.CurrentPage();
+    int index;
+    if (paperSize == psCustom) {
+        index = doc.AddImage(FCurrentPicture, icJpeg);
+        page.SetWidth(picture.Info.Width);
+        page.SetHeight(picture.Info.Height);
+    } else {
+        page.SetSize(paperSize);
+        page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
+        TJPEGImage jpeg;
+        jpeg.LoadFromBytes(std::move(picture.Jpeg));
+        index = doc.AddImageFromBitmap(jpeg, icJpeg);
+    }
+    page.ShowImage(index, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+}
+
+void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
+                                    const std::string& fileName, TPDFPageSize paperSize,
+                                    int stretch) {
+    RunGuard guard;
+    FCancelled = false;
+    FCurrentPicture.clear();
+    FProgress.Start(int(pictures.size()), ProgressCaption, true);
+    try {
+        TPDFDocument doc;
+        PrepareDocument(doc, fileName);
+        Prefetcher prefetch(
+            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            paperSize == psCustom ? 1 : Workers());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            FCurrentPicture = pictures[i];
+            Prepared picture = prefetch.Take(i);
+            PlacePicture(doc, picture, paperSize);
+            if (FProgress.StepIt(1)) {
+                FCancelled = true;
+                break;
+            }
+            if (i + 1 < pictures.size()) doc.NewPage();
+        }
+        FCurrentPicture.clear();
+        doc.EndDoc();
+    } catch (...) {
+        // The document's destructor has abandoned the unfinished file.
+        FProgress.Finish(false);
+        throw;
+    }
+    FProgress.Finish(false);
+}
+
+void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
+                                      const std::string& folder, TPDFPageSize paperSize,
+                                      int stretch) {
+    RunGuard guard;
+    FCancelled = false;
+    FCurrentPicture.clear();
+    std::string prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    FProgress.Start(int(pictures.size()), ProgressCaption, true);
+    try {
+        Prefetcher prefetch(
+            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            paperSize == psCustom ? 1 : Workers());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            FCurrentPicture = pictures[i];
+            Prepared picture = prefetch.Take(i);
+            TPDFDocument doc;
+            PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
+            PlacePicture(doc, picture, paperSize);
+            if (FProgress.StepIt(1)) {
+                // The file of the picture at which the run stopped is dropped with its
+                // document; the files before it stay.
+                FCancelled = true;
+                break;
+            }
+            doc.EndDoc();
+        }
+        FCurrentPicture.clear();
+    } catch (...) {
+        FProgress.Finish(false);
+        throw;
+    }
+    FProgress.Finish(false);
+}
+
+void TConversionDriver::WriteMergedPdf(const std::vector<std::string>& pictures,
+                                       const std::string& fileName) {
+    WriteMerged(pictures, fileName, psCustom, 0);
+}
+
+void TConversionDriver::WriteSeparatePdfs(const std::vector<std::string>& pictures,
+                                          const std::string& folder) {
+    WriteSeparate(pictures, folder, psCustom, 0);
+}
+
+void TConversionDriver::WriteMergedPdfOnPaper(const std::vector<std::string>& pictures,
+                                              const std::string& fileName,
+                                              TPDFPageSize paperSize, int stretch) {
+    WriteMerged(pictures, fileName, paperSize, stretch);
+}
+
+void TConversionDriver::WriteSeparatePdfsOnPaper(const std::vector<std::string>& pictures,
+                                                 TPDFPageSize paperSize, int stretch,
+                                                 const std::string& folder) {
+    WriteSeparate(pictures, folder, paperSize, stretch);
+}
+
+} // namespace folianth

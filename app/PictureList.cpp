@@ -1,0 +1,193 @@
+#include "app/PictureList.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace folianth {
+
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Byte order after mapping a-z to A-Z; a text that begins the other comes first.
+bool LessIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) {
+                                            return static_cast<unsigned char>(AsciiUpper(x)) <
+                                                   static_cast<unsigned char>(AsciiUpper(y));
+                                        });
+}
+
+bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& extension) {
+    if (name.size() < 4 || extension.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (AsciiUpper(name[name.size() - 4 + i]) != AsciiUpper(extension[i])) return false;
+    return true;
+}
+
+} // namespace
+
+std::string SizeText(std::uint64_t bytes) { return std::to_string(bytes / 1000) + "KB"; }
+
+std::string DateText(std::int64_t secondsSinceEpoch) {
+    const std::time_t t = std::time_t(secondsSinceEpoch);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return {};
+    char buf[128];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
+    return std::string(buf, n);
+}
+
+void TPictureList::AddPictureFile(const std::string& fileName) {
+    TPictureRow added;
+    added.FileName = fileName;
+    FRows.push_back(std::move(added));
+    // Opened, not only looked up: a picture that cannot be read is refused here.
+    struct stat st{};
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    const int error = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
+    TPictureRow& row = FRows.back();
+    row.Size = std::uint64_t(st.st_size);
+    row.Time = std::int64_t(st.st_mtim.tv_sec);
+    row.SizeText = SizeText(row.Size);
+    row.DateText = DateText(row.Time);
+}
+
+void TPictureList::ScanFolder(const std::string& folder, std::vector<std::string>& results,
+                              const std::string& extension, bool withSubfolders) {
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    std::error_code ec;
+    std::filesystem::directory_iterator it(prefix, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (withSubfolders) ScanFolder(prefix + name, results, extension, withSubfolders);
+            continue; // a folder named like a picture is not one
+        }
+        if (it->is_regular_file(typeError) && EndsWithIgnoringAsciiCase(name, extension))
+            results.push_back(prefix + name);
+    }
+}
+
+void TPictureList::AddFolderPictures(const std::string& extension, const std::string& folder,
+                                     bool withSubfolders) {
+    std::vector<std::string> found;
+    ScanFolder(folder, found, extension, withSubfolders);
+    for (const std::string& file : found) {
+        AddPictureFile(file);
+        if (ProcessEvents) ProcessEvents();
+    }
+}
+
+void TPictureList::AddFolder(const std::string& folder, unsigned kinds, bool withSubfolders,
+                             bool clearFirst) {
+    if (clearFirst) Clear();
+    static const struct {
+        TPictureKindFlag flag;
+        const char* extension;
+    } order[] = {{pkfJpg, ".JPG"}, {pkfBmp, ".BMP"}, {pkfEmf, ".EMF"}, {pkfWmf, ".WMF"}};
+    for (const auto& kind : order)
+        if (kinds & kind.flag) AddFolderPictures(kind.extension, folder, withSubfolders);
+}
+
+void TPictureList::DeleteSelected() {
+    std::erase_if(FRows, [](const TPictureRow& r) { return r.Selected; });
+}
+
+void TPictureList::ClearSelection() {
+    for (TPictureRow& r : FRows) r.Selected = false;
+}
+
+int TPictureList::FirstSelected() const {
+    for (std::size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].Selected) return int(i);
+    return -1;
+}
+
+// Exchanges what a row shows; its selection and focus stay where they are.
+void TPictureList::ExchangeContents(int a, int b) {
+    TPictureRow& x = FRows[std::size_t(a)];
+    TPictureRow& y = FRows[std::size_t(b)];
+    std::swap(x.FileName, y.FileName);
+    std::swap(x.SizeText, y.SizeText);
+    std::swap(x.DateText, y.DateText);
+    std::swap(x.Size, y.Size);
+    std::swap(x.Time, y.Time);
+}
+
+void TPictureList::MoveItemUp() {
+    const int row = FirstSelected();
+    if (row < 0) return;
+    ClearSelection();
+    if (row == 0) return;
+    ExchangeContents(row, row - 1);
+    FRows[std::size_t(row - 1)].Selected = true;
+}
+
+void TPictureList::MoveItemDown() {
+    const int row = FirstSelected();
+    if (row < 0) return;
+    ClearSelection();
+    if (row == Count() - 1) return;
+    ExchangeContents(row, row + 1);
+    FRows[std::size_t(row + 1)].Selected = true;
+}
+
+void TPictureList::SwapRows(int a, int b) {
+    std::swap(FRows.at(std::size_t(a)), FRows.at(std::size_t(b)));
+}
+
+void TPictureList::MoveSelectedUp() {
+    for (int i = 1; i < Count(); ++i)
+        if (FRows[std::size_t(i)].Selected) SwapRows(i, i - 1);
+}
+
+void TPictureList::MoveSelectedDown() {
+    for (int i = Count() - 2; i >= 0; --i)
+        if (FRows[std::size_t(i)].Selected) SwapRows(i, i + 1);
+}
+
+void TPictureList::MoveSelectedToTop() {
+    for (int i = 1; i < Count(); ++i)
+        if (FRows[std::size_t(i)].Selected) SwapRows(i, 0);
+}
+
+void TPictureList::MoveSelectedToBottom() {
+    for (int i = Count() - 2; i >= 0; --i)
+        if (FRows[std::size_t(i)].Selected) SwapRows(i, Count() - 1);
+}
+
+void TPictureList::Sort(int key) {
+    FSortKey = key;
+    std::stable_sort(FRows.begin(), FRows.end(), [key](const TPictureRow& a, const TPictureRow& b) {
+        switch (key) {
+        case 1: return a.Size < b.Size;
+        case 2: return a.Time < b.Time;
+        default: return LessIgnoringAsciiCase(a.FileName, b.FileName);
+        }
+    });
+}
+
+std::vector<std::string> TPictureList::FileNames() const {
+    std::vector<std::string> names;
+    names.reserve(FRows.size());
+    for (const TPictureRow& r : FRows) names.push_back(r.FileName);
+    return names;
+}
+
+} // namespace folianth

@@ -1,0 +1,82 @@
+#pragma once
+// The picture list: the ordered picture files of a conversion run, with the texts the
+// list shows for each (file name, size, date), their selection, and every edit the main
+// window and the command line make: add files and folders, delete, clear, move, sort.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace folianth {
+
+struct TPictureRow {
+    std::string FileName;
+    std::string SizeText; // size in bytes div 1000, then "KB"
+    std::string DateText; // last-write time, local, in the user's locale format
+    std::uint64_t Size = 0;
+    std::int64_t Time = 0; // last-write time, seconds since the epoch
+    bool Selected = false;
+    bool Focused = false;
+};
+
+// Picture kinds a folder is scanned for, always in this order.
+enum TPictureKindFlag : unsigned { pkfJpg = 1, pkfBmp = 2, pkfEmf = 4, pkfWmf = 8 };
+
+// The size column's text: 999 bytes give "0KB", 1536000 give "1536KB".
+std::string SizeText(std::uint64_t bytes);
+// Short date then long time of the locale (LC_TIME), in local time.
+std::string DateText(std::int64_t secondsSinceEpoch);
+
+class TPictureList {
+public:
+    // Appends a row; when the file cannot be read the row stays with empty size and date
+    // and EFileError is raised.
+    void AddPictureFile(const std::string& fileName);
+
+    // Appends to `results` the regular files below `folder` whose names end in
+    // `extension` (four characters, ASCII letters compared case-insensitively), in the
+    // order the folder lists them; a subfolder's hits come at the subfolder's place.
+    // Names beginning with "." are skipped; a folder that cannot be read gives nothing.
+    static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
+                           const std::string& extension, bool withSubfolders);
+    void AddFolderPictures(const std::string& extension, const std::string& folder,
+                           bool withSubfolders);
+    // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF pictures in
+    // that order for each kind in `kinds` (TPictureKindFlag bits).
+    void AddFolder(const std::string& folder, unsigned kinds, bool withSubfolders, bool clearFirst);
+
+    void DeleteSelected();
+    void Clear() { FRows.clear(); }
+
+    void MoveItemUp();
+    void MoveItemDown();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void MoveSelectedToTop();
+    void MoveSelectedToBottom();
+    void SwapRows(int a, int b);
+
+    // 0 file name (case-insensitive ordinal), 1 size, 2 date; numbers and times compare
+    // as such; rows with equal keys keep their order.
+    void Sort(int key);
+    int SortKey() const { return FSortKey; }
+
+    int Count() const { return int(FRows.size()); }
+    const TPictureRow& Row(int index) const { return FRows.at(std::size_t(index)); }
+    void SetSelected(int index, bool selected) { FRows.at(std::size_t(index)).Selected = selected; }
+    void ClearSelection();
+    std::vector<std::string> FileNames() const;
+
+    // Called after every folder entry scanned, so that a window stays responsive.
+    std::function<void()> ProcessEvents;
+
+private:
+    int FirstSelected() const;
+    void ExchangeContents(int a, int b);
+
+    std::vector<TPictureRow> FRows;
+    int FSortKey = 0;
+};
+
+} // namespace folianth

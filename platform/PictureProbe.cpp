@@ -1,0 +1,48 @@
+#include "platform/PictureProbe.h"
+
+#include "platform/BmpReader.h"
+#include "platform/Exception.h"
+#include "platform/JpegImage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace folianth {
+
+bool IsMetafileName(const std::string& fileName) {
+    if (fileName.size() < 4) return false;
+    std::string ext = fileName.substr(fileName.size() - 4);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext == ".emf" || ext == ".wmf";
+}
+
+TPictureInfo ProbePicture(const std::string& fileName) {
+    TPictureInfo info;
+    if (IsMetafileName(fileName))
+        throw EInvalidGraphic("Metafile pictures (EMF, WMF) cannot be converted yet: " + fileName);
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    char magic[2] = {};
+    in.read(magic, 2);
+    if (in.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M') {
+        in.seekg(0);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        const TBmpSize size = ReadBmpSize(bytes);
+        info.Kind = TPictureKind::pkBitmap;
+        info.Width = size.Width;
+        info.Height = size.Height;
+        return info;
+    }
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(fileName);
+    info.Width = jpeg.Width();
+    info.Height = jpeg.Height();
+    return info;
+}
+
+} // namespace folianth
