@@ -81,8 +81,11 @@ void FitBox(int& width, int& height, int pageWidth, int pageHeight) {
     const double a = double(width) / pageWidth;
     const double b = double(height) / pageHeight;
     const double scale = b >= a ? double(pageHeight) / height : double(pageWidth) / width;
-    width = int(width * scale);
-    height = int(height * scale);
+    // The scale is a 64-bit value, so 842/1000 lies just below 0.842; the products are
+    // taken in extended precision, which keeps that shortfall (1000 x 500 on landscape A4
+    // gives 841 x 420, not 842 x 421).
+    width = int(static_cast<long double>(width) * scale);
+    height = int(static_cast<long double>(height) * scale);
 }
 
 void FitToPage(const std::string& source, const std::string& target, int& pictureWidth,

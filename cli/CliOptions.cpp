@@ -1,0 +1,147 @@
+#include "cli/CliOptions.h"
+
+#include "app/PictureList.h"
+
+#include <getopt.h>
+
+#include <sstream>
+
+#ifndef FOLIANTH_VERSION
+#define FOLIANTH_VERSION "unknown"
+#endif
+
+namespace folianth::cli {
+
+namespace {
+
+enum LongOnly { optStretch = 1000, optFolder, optRecursive, optTypes, optSort, optOpen, optCompress, optVersion };
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+unsigned ParseTypes(const std::string& text) {
+    unsigned kinds = 0;
+    for (const std::string& t : SplitList(text)) {
+        if (t == "jpg") kinds |= pkfJpg;
+        else if (t == "bmp") kinds |= pkfBmp;
+        else if (t == "emf") kinds |= pkfEmf;
+        else if (t == "wmf") kinds |= pkfWmf;
+        else throw EUsage("unknown picture type '" + t + "' (use jpg, bmp, emf, wmf)");
+    }
+    if (kinds == 0) throw EUsage("--types needs at least one of jpg, bmp, emf, wmf");
+    return kinds;
+}
+
+bool EndsWithPdf(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pdf";
+}
+
+} // namespace
+
+TCliOptions ParseCommandLine(int argc, char* const argv[]) {
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},   {"separate", no_argument, nullptr, 's'},
+        {"paper", required_argument, nullptr, 'p'},    {"stretch", no_argument, nullptr, optStretch},
+        {"folder", required_argument, nullptr, optFolder},
+        {"recursive", no_argument, nullptr, optRecursive},
+        {"types", required_argument, nullptr, optTypes}, {"sort", required_argument, nullptr, optSort},
+        {"open", no_argument, nullptr, optOpen},       {"compress", no_argument, nullptr, optCompress},
+        {"quiet", no_argument, nullptr, 'q'},          {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, optVersion}, {nullptr, 0, nullptr, 0}};
+    TCliOptions o;
+    std::string message;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:sp:qh", longOptions, nullptr)) != -1) {
+        const std::string arg = optarg ? optarg : "";
+        switch (c) {
+        case 'o': o.Output = arg; break;
+        case 's': o.Separate = true; break;
+        case 'p':
+            if (arg == "picture") o.Paper = TPaper::Picture;
+            else if (arg == "a4") o.Paper = TPaper::A4;
+            else if (arg == "a3") o.Paper = TPaper::A3;
+            else throw EUsage("unknown paper '" + arg + "' (use picture, a4 or a3)");
+            break;
+        case optStretch: o.Stretch = true; break;
+        case optFolder: o.Folders.push_back(arg); break;
+        case optRecursive: o.Recursive = true; break;
+        case optTypes: o.Types = ParseTypes(arg); break;
+        case optSort:
+            if (arg == "name") o.Sort = 0;
+            else if (arg == "size") o.Sort = 1;
+            else if (arg == "date") o.Sort = 2;
+            else throw EUsage("unknown sort key '" + arg + "' (use name, size or date)");
+            break;
+        case optOpen: o.Open = true; break;
+        case optCompress: o.Compress = true; break;
+        case 'q': o.Quiet = true; break;
+        case 'h': o.Help = true; break;
+        case optVersion: o.Version = true; break;
+        case ':': throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default: throw EUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    for (int i = optind; i < argc; ++i) o.Pictures.push_back(argv[i]);
+    if (o.Help || o.Version) return o;
+    if (o.Output.empty()) throw EUsage("the output is missing (-o FILE.pdf, or -o FOLDER with -s)");
+    if (!o.Separate && !EndsWithPdf(o.Output))
+        throw EUsage("the merged output must be a file name ending in \".pdf\"");
+    if (o.Folders.empty() && (o.Recursive || o.Types != 0))
+        throw EUsage("--recursive and --types apply to --folder");
+    if (o.Types == 0) o.Types = pkfJpg;
+    return o;
+}
+
+std::string HelpText() {
+    return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
+Convert pictures (JPEG, BMP) into one merged PDF or one PDF per picture.
+
+Pictures are converted in the order given, after those found by --folder options
+(in option order), and sorted first when --sort is given.
+
+Output:
+  -o, --output PATH      merged: the PDF file (must end in .pdf);
+                         with --separate: the output folder (created if missing)
+  -s, --separate         one PDF per picture, named after the picture
+  -p, --paper SIZE       page size: picture, a4 or a3 (default: a4)
+      --stretch          on A4/A3, stretch pictures to the sheet
+                         (default: keep their proportions)
+      --compress         compress page content streams
+      --open             open each finished PDF with the desktop's viewer
+
+Pictures:
+      --folder DIR       add the pictures of DIR (repeatable)
+      --recursive        with --folder: include subfolders
+      --types LIST       with --folder: comma list of jpg, bmp, emf, wmf
+                         (default: jpg)
+      --sort KEY         sort the pictures by name, size or date first
+
+Other:
+  -q, --quiet            no progress bar
+  -h, --help             show this help and exit
+      --version          show the version and exit
+
+Exit status: 0 done, 1 conversion error, 2 usage error, 130 interrupted.
+With SOURCE_DATE_EPOCH set, the output is reproducible byte for byte.
+
+Examples:
+  folianth-cli -o album.pdf *.jpg
+  folianth-cli -p picture -o scans.pdf --folder ~/Scans --recursive --sort name
+  folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp
+)";
+}
+
+std::string VersionText() { return std::string("folianth-cli ") + FOLIANTH_VERSION + "\n"; }
+
+} // namespace folianth::cli

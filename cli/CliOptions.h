@@ -1,0 +1,39 @@
+#pragma once
+// The command line of folianth-cli, parsed into options; usage errors raise EUsage.
+
+#include "platform/Exception.h"
+
+#include <string>
+#include <vector>
+
+namespace folianth::cli {
+
+class EUsage : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class TPaper { Picture, A4, A3 };
+
+struct TCliOptions {
+    std::string Output;
+    bool Separate = false;
+    TPaper Paper = TPaper::A4;
+    bool Stretch = false;
+    std::vector<std::string> Folders;
+    bool Recursive = false;
+    unsigned Types = 0; // TPictureKindFlag bits; 0 until --types is given
+    int Sort = -1;      // -1 keeps the list order; 0 name, 1 size, 2 date
+    bool Open = false;
+    bool Compress = false;
+    bool Quiet = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::string> Pictures;
+};
+
+TCliOptions ParseCommandLine(int argc, char* const argv[]);
+std::string HelpText();
+std::string VersionText();
+
+} // namespace folianth::cli

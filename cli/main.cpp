@@ -1,0 +1,99 @@
+// folianth-cli: pictures to PDF from the command line, through the same conversion
+// driver and picture list as the desktop program.
+
+#include "app/ConversionDriver.h"
+#include "app/PictureList.h"
+#include "cli/CliOptions.h"
+#include "cli/TerminalProgress.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include <unistd.h>
+
+using namespace folianth;
+using namespace folianth::cli;
+
+namespace {
+
+constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+
+// SOURCE_DATE_EPOCH, when set, fixes the creation date and the identifier's time.
+std::optional<TDateTime> ReproducibleTime() {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(text, &end, 10);
+    if (*end != '\0' || errno != 0 || seconds < 0)
+        throw EUsage("SOURCE_DATE_EPOCH must be a number of seconds");
+    return TDateTime::FromUnixTime(std::time_t(seconds));
+}
+
+TPDFPageSize PaperSize(TPaper paper) {
+    return paper == TPaper::A3 ? psA3 : paper == TPaper::A4 ? psA4 : psCustom;
+}
+
+void Convert(const TCliOptions& o, TConversionDriver& driver, const std::vector<std::string>& pictures) {
+    const int stretch = o.Stretch ? 1 : 0;
+    if (o.Separate) {
+        std::filesystem::create_directories(o.Output);
+        if (o.Paper == TPaper::Picture)
+            driver.WriteSeparatePdfs(pictures, o.Output);
+        else
+            driver.WriteSeparatePdfsOnPaper(pictures, PaperSize(o.Paper), stretch, o.Output);
+    } else if (o.Paper == TPaper::Picture) {
+        driver.WriteMergedPdf(pictures, o.Output);
+    } else {
+        driver.WriteMergedPdfOnPaper(pictures, o.Output, PaperSize(o.Paper), stretch);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    TCliOptions options;
+    TDriverOptions driverOptions;
+    try {
+        options = ParseCommandLine(argc, argv);
+        driverOptions.FixedTime = ReproducibleTime();
+    } catch (const EUsage& e) {
+        std::cerr << "folianth-cli: " << e.what() << "\nTry 'folianth-cli --help' for more information.\n";
+        return ExitUsage;
+    }
+    if (options.Help) {
+        std::cout << HelpText();
+        return ExitDone;
+    }
+    if (options.Version) {
+        std::cout << VersionText();
+        return ExitDone;
+    }
+
+    InstallInterruptHandler();
+    TTerminalProgress progress(stderr, !options.Quiet && isatty(STDERR_FILENO));
+    driverOptions.AutoLaunch = options.Open;
+    driverOptions.Compression = options.Compress ? ctFlate : ctNone;
+    TConversionDriver driver(progress, driverOptions);
+    try {
+        TPictureList list;
+        for (const std::string& folder : options.Folders)
+            list.AddFolder(folder, options.Types, options.Recursive, false);
+        for (const std::string& picture : options.Pictures) list.AddPictureFile(picture);
+        if (options.Sort >= 0) list.Sort(options.Sort);
+        Convert(options, driver, list.FileNames());
+    } catch (const std::exception& e) {
+        std::cerr << "folianth-cli: " << e.what();
+        if (!driver.CurrentPicture().empty()) std::cerr << " (" << driver.CurrentPicture() << ")";
+        std::cerr << "\n";
+        return ExitFailed;
+    }
+    return driver.Cancelled() || InterruptRequested ? ExitInterrupted : ExitDone;
+}
