@@ -1,0 +1,171 @@
+#include "app/PictureList.h"
+#include "platform/Exception.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace folianth;
+using namespace folianth::test;
+
+namespace {
+
+// A list of rows named by letters; a "*" after a letter marks it selected.
+TPictureList ListOf(const std::string& spec, const ScratchDir& dir) {
+    TPictureList list;
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+        if (spec[i] == '*') continue;
+        const std::string path = dir.Path(std::string(1, spec[i]));
+        if (!std::filesystem::exists(path)) WriteFile(path, std::string(1, spec[i]));
+        list.AddPictureFile(path);
+        if (i + 1 < spec.size() && spec[i + 1] == '*') list.SetSelected(list.Count() - 1, true);
+    }
+    return list;
+}
+
+std::string Spec(const TPictureList& list) {
+    std::string s;
+    for (int i = 0; i < list.Count(); ++i) {
+        s += list.Row(i).FileName.back();
+        if (list.Row(i).Selected) s += '*';
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(PictureList, MoveOperations) {
+    ScratchDir dir;
+    const struct {
+        const char* before;
+        void (TPictureList::*op)();
+        const char* after;
+    } cases[] = {
+        {"ABC*", &TPictureList::MoveSelectedToTop, "C*BA"},
+        {"AB*C*D", &TPictureList::MoveSelectedToTop, "C*AB*D"},
+        {"AB*C*", &TPictureList::MoveSelectedUp, "B*C*A"},
+        {"A*B*C", &TPictureList::MoveSelectedUp, "B*A*C"},
+        {"AB*C*", &TPictureList::MoveSelectedDown, "AC*B*"},
+        {"A*BC*", &TPictureList::MoveSelectedDown, "BA*C*"},
+        {"A*BC", &TPictureList::MoveSelectedToBottom, "CBA*"},
+        {"AB*C", &TPictureList::MoveItemUp, "B*AC"},
+        {"A*B*C", &TPictureList::MoveItemUp, "ABC"},     // the first row only loses its selection
+        {"AB*C*", &TPictureList::MoveItemDown, "ACB*"},  // the first selected row moves
+        {"ABC*", &TPictureList::MoveItemDown, "ABC"},
+        {"ABC", &TPictureList::MoveItemUp, "ABC"},
+        {"ABC", &TPictureList::MoveSelectedUp, "ABC"},
+        {"A*BC*", &TPictureList::DeleteSelected, "B"},
+    };
+    for (const auto& c : cases) {
+        TPictureList list = ListOf(c.before, dir);
+        (list.*c.op)();
+        EXPECT_EQ(Spec(list), c.after) << c.before;
+    }
+}
+
+TEST(PictureList, RowsCarrySizeAndDateTexts) {
+    ScratchDir dir;
+    EXPECT_EQ(SizeText(999), "0KB");
+    EXPECT_EQ(SizeText(1536000), "1536KB");
+    WriteFile(dir.Path("empty.jpg"), "");
+    TPictureList list;
+    list.AddPictureFile(dir.Path("empty.jpg"));
+    EXPECT_EQ(list.Row(0).SizeText, "0KB");
+    EXPECT_FALSE(list.Row(0).DateText.empty());
+    // A file that cannot be opened: the row stays, without size and date, and the error
+    // names the file.
+    EXPECT_NE(ErrorOf([&] { list.AddPictureFile(dir.Path("missing.jpg")); }).find("missing.jpg"),
+              std::string::npos);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Row(1).SizeText, "");
+    EXPECT_THROW(list.AddPictureFile(dir.Dir().string()), EFileError);
+}
+
+TEST(PictureList, SortsByNameSizeAndDateAsValues) {
+    ScratchDir dir;
+    WriteFile(dir.Path("b.jpg"), std::string(10000, 'x')); // 10KB
+    WriteFile(dir.Path("A.jpg"), std::string(9000, 'x'));  // 9KB
+    WriteFile(dir.Path("c.jpg"), std::string(9000, 'x'));  // the same size
+    auto setTime = [&](const char* name, long seconds) {
+        timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        utimensat(AT_FDCWD, dir.Path(name).c_str(), times, 0);
+    };
+    setTime("b.jpg", 1000000000);
+    setTime("A.jpg", 1500000000);
+    setTime("c.jpg", 900000000);
+    TPictureList list;
+    for (const char* name : {"b.jpg", "c.jpg", "A.jpg"}) list.AddPictureFile(dir.Path(name));
+    auto names = [&] {
+        std::string s;
+        for (int i = 0; i < list.Count(); ++i) s += list.Row(i).FileName.substr(list.Row(i).FileName.size() - 5, 1);
+        return s;
+    };
+    list.Sort(1);
+    EXPECT_EQ(names(), "cAb"); // equal sizes keep their order; 9KB before 10KB
+    EXPECT_EQ(list.SortKey(), 1);
+    list.Sort(0);
+    EXPECT_EQ(names(), "Abc"); // case-insensitive
+    list.Sort(2);
+    EXPECT_EQ(names(), "cbA");
+}
+
+TEST(PictureList, FolderScanOrderAndFilters) {
+    ScratchDir dir;
+    const std::string root = dir.Path("pics");
+    std::filesystem::create_directories(root + "/sub/deeper");
+    std::filesystem::create_directories(root + "/folder.jpg");
+    for (const char* f : {"b.jpg", "c.BMP", "d.JPG", "photo.jpeg", ".hidden.jpg", "sub/a.jpg",
+                          "sub/deeper/z.jpg", "sub/e.bmp", "x.wmf", "notes.txt"})
+        WriteFile(root + "/" + f, "x");
+    std::filesystem::create_directories(root + "/.dotdir");
+    WriteFile(root + "/.dotdir/in.jpg", "x");
+
+    // The expected order follows the folder's own listing: a subfolder's hits come at the
+    // subfolder's place.
+    std::function<void(const std::string&, std::vector<std::string>&)> expect =
+        [&](const std::string& folder, std::vector<std::string>& out) {
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                const std::string name = e.path().filename().string();
+                if (name[0] == '.') continue;
+                if (e.is_directory()) {
+                    expect(folder + "/" + name, out);
+                } else if (name.size() >= 4) {
+                    std::string ext = name.substr(name.size() - 4);
+                    for (char& ch : ext) ch = char(std::toupper(ch));
+                    if (ext == ".JPG") out.push_back(folder + "/" + name);
+                }
+            }
+        };
+    std::vector<std::string> expected, found;
+    expect(root, expected);
+    TPictureList::ScanFolder(root, found, ".JPG", true);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found.size(), 4u); // b, d, sub/a, sub/deeper/z: not .jpeg, dot names, folder.jpg
+
+    found.clear();
+    TPictureList::ScanFolder(root + "/", found, ".jpg", false);
+    EXPECT_EQ(found.size(), 2u);
+    found.clear();
+    TPictureList::ScanFolder(dir.Path("gone"), found, ".JPG", true);
+    EXPECT_TRUE(found.empty());
+
+    // Kinds come in the fixed order: every JPG, then every BMP, then EMF, WMF.
+    TPictureList list = ListOf("Q", dir);
+    list.AddFolder(root, pkfBmp | pkfJpg | pkfWmf, true, false);
+    ASSERT_EQ(list.Count(), 1 + 4 + 2 + 1);
+    EXPECT_EQ(list.Row(0).FileName, dir.Path("Q"));
+    auto upperExt = [&](int row) {
+        std::string e = list.Row(row).FileName.substr(list.Row(row).FileName.size() - 3);
+        for (char& ch : e) ch = char(std::toupper(ch));
+        return e;
+    };
+    EXPECT_EQ(upperExt(4), "JPG");
+    EXPECT_EQ(upperExt(5), "BMP");
+    EXPECT_EQ(upperExt(6), "BMP");
+    EXPECT_EQ(list.Row(7).FileName, root + "/x.wmf");
+    list.AddFolder(root, pkfJpg, false, true);
+    EXPECT_EQ(list.Count(), 2);
+}
