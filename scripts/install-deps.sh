@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
   # benchmarks
-  libtiff-dev
+  libtiff-dev img2pdf imagemagick time
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
   # fuzzing

@@ -84,7 +84,7 @@ private:
 
 class TPDFImages {
 public:
-    static constexpr std::size_t DefaultMemoryBudget = std::size_t(64) << 20;
+    static constexpr std::size_t DefaultMemoryBudget = std::size_t(16) << 20;
 
     explicit TPDFImages(TPDFDocument& doc);
     ~TPDFImages();
