@@ -31,14 +31,15 @@ struct TConversionDriver::Prepared {
     std::vector<std::uint8_t> Jpeg;
 };
 
-// Prepares the pictures of a run on worker threads, a few ahead of the page being written,
+// Prepares the pictures of a run on worker threads, one a worker ahead of the page being
+// written (so that memory stays bounded),
 // and hands them out in list order. Work not taken when the run stops is waited for and
 // dropped.
 class TConversionDriver::Prefetcher {
 public:
     Prefetcher(const std::vector<std::string>& files, std::function<Prepared(const std::string&)> prepare,
                unsigned workers)
-        : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) * 2) {}
+        : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {}
 
     Prepared Take(std::size_t index) {
         while (FNext < FFiles.size() && FNext < index + FAhead) {

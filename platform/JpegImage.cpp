@@ -98,19 +98,39 @@ bool StartReadingFile(Decompressor& d, std::FILE* file) {
     return true;
 }
 
-// Decodes rows into `rows` (an array of row pointers); false on decoder error.
-bool DecodeRows(Decompressor& d, unsigned scaleDenom, J_COLOR_SPACE out,
-                std::vector<std::uint8_t>& pixels, std::size_t& rowBytes) {
+// Chooses the output colour space and DCT scaling and computes the output size; false on
+// decoder error.
+bool SetOutput(Decompressor& d, unsigned scaleDenom, J_COLOR_SPACE out) {
     if (setjmp(d.err.jump)) return false;
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = scaleDenom;
     d.cinfo.out_color_space = out;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return true;
+}
+
+// CMYK samples to blue, green, red. Adobe writes CMYK inverted (255 = no ink); plain CMYK
+// stores ink amounts.
+void CmykToBgr(const std::uint8_t* src, std::uint8_t* dst, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, src += 4, dst += 3) {
+        unsigned c = src[0], m = src[1], y = src[2], k = src[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        dst[2] = std::uint8_t(c * k / 255);
+        dst[1] = std::uint8_t(m * k / 255);
+        dst[0] = std::uint8_t(y * k / 255);
+    }
+}
+
+// Decodes straight into the bitmap's rows; CMYK goes through `cmykRow` and is converted
+// row by row. False on decoder error.
+bool DecodeInto(Decompressor& d, TBitmap& bmp, std::uint8_t* cmykRow) {
+    if (setjmp(d.err.jump)) return false;
     jpeg_start_decompress(&d.cinfo);
-    rowBytes = std::size_t(d.cinfo.output_width) * d.cinfo.output_components;
-    pixels.resize(rowBytes * d.cinfo.output_height);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
-        JSAMPROW row = pixels.data() + rowBytes * d.cinfo.output_scanline;
+        const int y = int(d.cinfo.output_scanline);
+        JSAMPROW row = cmykRow ? cmykRow : bmp.ScanLine(y);
         jpeg_read_scanlines(&d.cinfo, &row, 1);
+        if (cmykRow) CmykToBgr(cmykRow, bmp.ScanLine(y), bmp.Width(), d.cinfo.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&d.cinfo);
     return true;
@@ -208,33 +228,22 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
 
 TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom) const {
     if (Empty()) throw EInvalidGraphic("JPEG image is empty");
-    std::shared_ptr<const Bytes> data = FData;
-    if (!data) data = std::make_shared<const Bytes>(FSource->ReadAll());
     Decompressor d;
-    if (!StartReading(d, *data)) d.Raise();
-    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
-    std::vector<std::uint8_t> pixels;
-    std::size_t rowBytes = 0;
-    if (!DecodeRows(d, scaleDenom, cmyk ? JCS_CMYK : JCS_EXT_BGR, pixels, rowBytes)) d.Raise();
-
-    TBitmap bmp(int(d.cinfo.output_width), int(d.cinfo.output_height), TPixelFormat::pf24bit);
-    for (int y = 0; y < bmp.Height(); ++y) {
-        const std::uint8_t* src = pixels.data() + rowBytes * std::size_t(y);
-        std::uint8_t* dst = bmp.ScanLine(y);
-        if (!cmyk) {
-            std::copy(src, src + rowBytes, dst);
-            continue;
-        }
-        // Adobe writes CMYK inverted (255 = no ink); plain CMYK stores ink amounts.
-        const bool inverted = d.cinfo.saw_Adobe_marker;
-        for (int x = 0; x < bmp.Width(); ++x, src += 4, dst += 3) {
-            unsigned c = src[0], m = src[1], yy = src[2], k = src[3];
-            if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
-            dst[2] = std::uint8_t(c * k / 255);
-            dst[1] = std::uint8_t(m * k / 255);
-            dst[0] = std::uint8_t(yy * k / 255);
-        }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+    if (FData) {
+        if (!StartReading(d, *FData)) d.Raise();
+    } else {
+        // Decoded from the file itself: a large picture is never held whole in memory.
+        file.reset(std::fopen(FSource->Path.c_str(), "rb"));
+        if (!file)
+            throw EFileError("Cannot open file \"" + FSource->Path + "\". " + std::strerror(errno));
+        if (!StartReadingFile(d, file.get())) d.Raise();
     }
+    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    if (!SetOutput(d, scaleDenom, cmyk ? JCS_CMYK : JCS_EXT_BGR)) d.Raise();
+    TBitmap bmp(int(d.cinfo.output_width), int(d.cinfo.output_height), TPixelFormat::pf24bit);
+    std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(bmp.Width()) * 4 : 0);
+    if (!DecodeInto(d, bmp, cmyk ? cmykRow.data() : nullptr)) d.Raise();
     return bmp;
 }
 
