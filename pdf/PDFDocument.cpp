@@ -1,6 +1,8 @@
 #include "pdf/PDFDocument.h"
 
+#include "pdf/PDFActions.h"
 #include "pdf/PDFException.h"
+#include "pdf/fonts/PDFFont.h"
 #include "pdf/PDFOutput.h"
 #include "pdf/images/PDFImage.h"
 #include "pdf/page/PDFPage.h"
@@ -53,7 +55,9 @@ int TPDFPages::IndexOf(const TPDFPage* page) const {
 TPDFDocument::TPDFDocument()
     : FPages(std::make_unique<TPDFPages>(*this, false)),
       FWatermarks(std::make_unique<TPDFPages>(*this, true)),
-      FImages(std::make_unique<TPDFImages>(*this)) {
+      FImages(std::make_unique<TPDFImages>(*this)),
+      FFonts(std::make_unique<TPDFFonts>(*this)),
+      FActions(std::make_unique<TPDFActions>(*this)) {
     FDocumentInfo.CreationDate = TDateTime::Now();
 }
 
@@ -135,8 +139,10 @@ void TPDFDocument::ClearAll() {
     FPagesObjectNumber = FCatalogObjectNumber = FEncryptObjectNumber = 0;
     FObjectOffsets.clear();
     FImages->Clear();
+    FFonts->Clear();
     FPages->Clear();
     FWatermarks->Clear();
+    FActions->Clear();
     FCurrentPage = nullptr;
     FStream.reset();
 }
@@ -233,6 +239,21 @@ int TPDFDocument::AddImageFromBitmap(TGraphic& bitmap, TImageCompression compres
     RequireGenerating();
     FImages->Add(bitmap, compression, maskIndex, isMask, transparentColor);
     return FImages->Count() - 1;
+}
+
+// --- actions -----------------------------------------------------------------------------
+
+void TPDFDocument::AdoptAction(std::unique_ptr<TPDFAction> action) {
+    TPDFAction* added = action.get();
+    FActions->Add(std::move(action));
+    RegisterAction(added);
+}
+
+void TPDFDocument::RegisterAction(TPDFAction* action) {
+    RequireGenerating();
+    // The registry owns every action; one that is not in it was never created here.
+    if (FActions->IndexOf(action) < 0) throw TPDFException(SOutOfRange);
+    if (action->ObjectNumber < 1) action->ObjectNumber = GetNextObjectNumber();
 }
 
 // --- writer operations -------------------------------------------------------------------

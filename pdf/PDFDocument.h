@@ -21,6 +21,9 @@ namespace folianth {
 class TPDFOutput;
 class TPDFPage;
 class TPDFImages;
+class TPDFFonts;
+class TPDFActions;
+class TPDFAction;
 class TGraphic;
 enum TImageCompression : std::uint8_t;
 
@@ -143,6 +146,20 @@ public:
                            bool isMask = false, std::int32_t transparentColor = -1);
     TPDFImages& Images() { return *FImages; }
 
+    // --- fonts and actions ---------------------------------------------------------------
+    TPDFFonts& Fonts() { return *FFonts; }
+    TPDFActions& Actions() { return *FActions; }
+    // Creates an action of type T, registered (and so numbered and owned) by the document.
+    template <typename T> T& CreateAction() {
+        RequireGenerating();
+        auto action = std::make_unique<T>();
+        T& result = *action;
+        AdoptAction(std::move(action));
+        return result;
+    }
+    // Numbers an action of the registry that has no number yet; raises when idle.
+    void RegisterAction(TPDFAction* action);
+
     // Watermark templates, written as form XObjects.
     TPDFPages& Watermarks() { return *FWatermarks; }
 
@@ -173,6 +190,7 @@ private:
     void SaveTrailer();
     void RequireGenerating() const;
     void RequireIdle() const;
+    void AdoptAction(std::unique_ptr<TPDFAction> action);
 
     bool FAutoLaunch = false;
     std::string FFileName;
@@ -213,6 +231,8 @@ private:
     std::unique_ptr<TPDFPages> FPages;
     std::unique_ptr<TPDFPages> FWatermarks;
     std::unique_ptr<TPDFImages> FImages;
+    std::unique_ptr<TPDFFonts> FFonts;
+    std::unique_ptr<TPDFActions> FActions;
     TPDFPage* FCurrentPage = nullptr;
 };
 

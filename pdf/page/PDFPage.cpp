@@ -1,6 +1,7 @@
 #include "pdf/page/PDFPage.h"
 
 #include "pdf/FlateEncoder.h"
+#include "pdf/PDFActions.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
 #include "pdf/images/PDFImage.h"
@@ -158,6 +159,8 @@ void TPDFPage::GStateRestore() {
     EndText();
     AppendLine("Q");
     --FGStateDepth;
+    // The font was selected inside the state just left: select it again before more text.
+    if (FGStateDepth < FFontDepth) FFontChanged = true;
 }
 
 void TPDFPage::ShowImage(int imageIndex, double x, double y, double w, double h, double angle) {
@@ -194,9 +197,43 @@ void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double
 // --- writing -----------------------------------------------------------------------------
 
 void TPDFPage::AssignObjectNumbers() {
+    for (TPDFFont* font : FUsedFonts)
+        if (font->FObjectNumber == -1 && font->FUsed) font->FObjectNumber = FDoc.GetNextObjectNumber();
     // Images are written before the page so that its resources can name their objects.
     for (TPDFImage* image : FUsedImages)
         if (image->ObjectNumber() == -1) image->Save();
+    for (auto& annotation : FAnnotations)
+        if (annotation->ObjectNumber == -1) annotation->ObjectNumber = FDoc.GetNextObjectNumber();
+}
+
+// --- links -------------------------------------------------------------------------------
+
+void TPDFPage::AddAnnotation(std::unique_ptr<TPDFCustomAnnotation> annotation) {
+    FAnnotations.push_back(std::move(annotation));
+}
+
+void TPDFPage::DeleteAnnotations() { FAnnotations.clear(); }
+
+TPDFActionAnnotation& TPDFPage::SetAction(int left, int top, int right, int bottom,
+                                          TPDFAction* action) {
+    if (FIsWatermark) throw TPDFException(SCannotCreateURLToWatermark);
+    TPDFActionAnnotation& link = TPDFActionAnnotation::Create(this);
+    link.SetBox(left, top, right, bottom);
+    link.SetAction(action);
+    link.Border = "[]";
+    return link;
+}
+
+TPDFActionAnnotation& TPDFPage::SetURL(int left, int top, int right, int bottom,
+                                       const std::string& url) {
+    if (FIsWatermark) throw TPDFException(SCannotCreateURLToWatermark);
+    TPDFActionAnnotation& link = TPDFActionAnnotation::Create(this);
+    link.SetBox(left, top, right, bottom);
+    TPDFURLAction& action = FDoc.CreateAction<TPDFURLAction>();
+    link.SetAction(&action);
+    action.SetURL(url); // an empty URL is refused after the link and its action exist
+    link.Border = "[]";
+    return link;
 }
 
 void TPDFPage::Save() {
@@ -207,6 +244,7 @@ void TPDFPage::Save() {
     if (!FIsWatermark) FContentsNumber = FDoc.GetNextObjectNumber();
     FGStateDepth = 2;
     GStateRestore();
+    for (auto& annotation : FAnnotations) annotation->Save();
     SaveResources();
     if (FIsWatermark) {
         SaveContents(FObjectNumber, true);
@@ -223,6 +261,13 @@ void TPDFPage::SaveResources() {
     if (FUseImageB) FDoc.WriteText("/ImageB ", false);
     if (FUseImageC) FDoc.WriteText("/ImageC ", false);
     FDoc.WriteText("]", true);
+    if (!FUsedFonts.empty()) {
+        FDoc.WriteText("/Font <<", true);
+        for (const TPDFFont* font : FUsedFonts)
+            FDoc.WriteText("/" + font->FAlias + " " + std::to_string(font->FObjectNumber) + " 0 R",
+                           true);
+        FDoc.WriteText(">>", true);
+    }
     if (!FUsedImages.empty()) {
         FDoc.WriteText(" /XObject <<", true);
         for (const TPDFImage* image : FUsedImages)
@@ -281,6 +326,12 @@ void TPDFPage::SavePageObject() {
         "/MediaBox [0 0 " + std::to_string(FWidthPt) + " " + std::to_string(FHeightPt) + "]", true);
     static const char* const rotations[] = {"/Rotate 90", "/Rotate 180", "/Rotate 270"};
     if (FRotate >= 1 && FRotate <= 3) FDoc.WriteText(rotations[FRotate - 1], true);
+    if (!FAnnotations.empty()) {
+        FDoc.WriteText("/Annots [", true);
+        for (const auto& annotation : FAnnotations)
+            FDoc.WriteText(std::to_string(annotation->ObjectNumber) + " 0 R", true);
+        FDoc.WriteText("]", true);
+    }
     FDoc.CloseDictionary();
     FDoc.EndObject();
 }

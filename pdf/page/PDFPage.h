@@ -4,10 +4,14 @@
 // its content stream as operator lines, the little graphics and text state the writer
 // needs, the resources the content uses, and the writing of the page's objects.
 
+#include "pdf/fonts/PDFFont.h"
+#include "pdf/fonts/TextCodes.h"
 #include "pdf/pdfUtils.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +21,9 @@ namespace folianth {
 
 class TPDFDocument;
 class TPDFImage;
+class TPDFAction;
+class TPDFCustomAnnotation;
+class TPDFActionAnnotation;
 
 enum TPDFPageSize {
     psCustom,
@@ -89,6 +96,82 @@ public:
     bool InText() const { return FInText; }
     bool InProgress() const { return FInProgress; }
 
+    // --- paths, painting, style and colour (page units unless Raw) -----------------------
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void Rectangle(double x1, double y1, double x2, double y2);
+    void RoundRect(int x1, int y1, int x2, int y2, int w, int h);
+    void Ellipse(double x1, double y1, double x2, double y2);
+    TExtPoint Arc(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                  double y4);
+    TExtPoint ArcByAngles(double x1, double y1, double x2, double y2, double beginAngle,
+                          double endAngle);
+    void Pie(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+             double y4);
+    void ClosePath();
+    void NewPath();
+    void Fill();
+    void EoFill();
+    void Stroke();
+    void FillAndStroke();
+    void EoFillAndStroke();
+    void Clip();
+    void SetLineWidth(double width);
+    void SetLineCap(std::uint8_t cap);
+    void SetLineJoin(std::uint8_t join);
+    void SetDash(const std::string& dash);
+    void NoDash();
+    void SetRGBFillColor(double r, double g, double b);
+    void SetRGBStrokeColor(double r, double g, double b);
+    void SetRGBColor(double r, double g, double b);
+    void RawConcat(double a, double b, double c, double d, double e, double f);
+    void RawTranslate(double tx, double ty);
+    void RawRotate(double angle);
+    void RawMoveTo(double x, double y);
+    void RawLineTo(double x, double y);
+    void RawCurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+    void RawRectangle(double x, double y, double w, double h);
+    void RawRotatedRectangle(double x, double y, double w, double h, double angle);
+    void RawEllipse(double x1, double y1, double x2, double y2);
+    TExtPoint RawArc(double x1, double y1, double x2, double y2, double sx, double sy, double ex,
+                     double ey);
+    TExtPoint RawArcByAngles(double x1, double y1, double x2, double y2, double startAngle,
+                             double endAngle);
+    void RawArcSegment(bool moveFirst, double cx, double cy, double rx, double ry, double start,
+                       double sweep);
+    void RawPie(double x1, double y1, double x2, double y2, double sx, double sy, double ex,
+                double ey);
+    bool PathBegun() const { return FPathBegun; }
+
+    // --- text (single-byte, code page 1252) ---------------------------------------------
+    void SetActiveFont(const std::string& fontName, TFontStyles fontStyle, double fontSize,
+                       std::uint8_t fontCharset);
+    void SetCharacterSpacing(double spacing);
+    void RawSetCharacterSpacing(double spacing);
+    void SetWordSpacing(double spacing);
+    void SetHorizontalScaling(double percent);
+    void SetTextRenderingMode(int mode);
+    void SetBaselineMode(bool value) { FBaselineMode = value; }
+    // Text with its top-left corner (or, in baseline mode, its baseline start) at (x, y),
+    // turned by orientation degrees.
+    void TextOut(double x, double y, double orientation, const std::string& text);
+    // One advance (page units) per byte; without advances, TextOut.
+    void SpacedTextOut(double x, double y, double orientation, const std::string& text,
+                       const float* advances);
+    // Width of a single-byte text in page units; does not lock the page.
+    double GetTextWidth(const std::string& text);
+    double TextTopOffset();
+
+    // --- links --------------------------------------------------------------------------
+    TPDFActionAnnotation& SetURL(int left, int top, int right, int bottom, const std::string& url);
+    TPDFActionAnnotation& SetAction(int left, int top, int right, int bottom, TPDFAction* action);
+    void AddAnnotation(std::unique_ptr<TPDFCustomAnnotation> annotation);
+    void DeleteAnnotations();
+    int AnnotationCount() const { return int(FAnnotations.size()); }
+    TPDFCustomAnnotation& Annotation(int index) const { return *FAnnotations.at(std::size_t(index)); }
+    TPDFDocument& Document() const { return FDoc; }
+
     // The page's drawing canvas; pages without one are valid and convert nothing.
     void CreateCanvas() {}
     void CloseCanvas() {}
@@ -102,6 +185,18 @@ public:
 
 private:
     void RequireNotInProgress() const;
+    void SetPathBegun() { FPathBegun = true; }
+    void AppendOperator(std::initializer_list<double> operands, const char* op);
+    void Paint(const char* op);
+    void ApplyFont(bool unicode);
+    void RawSetTextMatrix(double x, double y, double angle);
+    void ShowText(std::string text);
+    void ShowSpacedText(std::string text, const std::vector<double>& advances);
+    double RawTextWidth(const std::string& text);
+    void DrawTextDecoration(double width);
+    std::pair<double, double> TextOrigin(double x, double y, double orientation);
+    void CreateLinks(double x, double y, const std::string& text, bool spaced,
+                     const std::function<double(std::size_t, std::size_t)>& widthOf);
     void SaveResources();
     void SaveContents(int objectNumber, bool asForm);
     void SavePageObject();
@@ -123,6 +218,22 @@ private:
     int FGStateDepth = 0;
     double FTextX = 0, FTextY = 0, FTextAngle = 0;
     bool FUseText = false, FUseImageB = false, FUseImageC = false;
+    bool FPathBegun = false;
+    std::string FDash = "[] 0";
+    std::string FFontName = "Helvetica";
+    TFontStyles FFontStyle;
+    double FFontSize = 8;
+    std::uint8_t FFontCharset = 0;
+    bool FFontChanged = true;
+    bool FFontUnicode = false;
+    int FFontDepth = 0;
+    TPDFFont* FCurrentFont = nullptr;
+    double FHorizScaling = 100;
+    double FCharSpacing = 0, FWordSpacing = 0;
+    int FRenderMode = 0;
+    bool FBaselineMode = false;
+    std::vector<TPDFFont*> FUsedFonts;
+    std::vector<std::unique_ptr<TPDFCustomAnnotation>> FAnnotations;
     bool FIsWatermark = false;
     std::array<double, 6> FMatrix = {1, 0, 0, 1, 0, 0};
 };
