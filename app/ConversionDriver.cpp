@@ -71,7 +71,8 @@ public:
 };
 
 TConversionDriver::TConversionDriver(TProgress& progress, TDriverOptions options)
-    : FProgress(progress), FOptions(std::move(options)) {}
+    : FProgress(progress), FOptions(std::move(options)),
+      FColours(std::make_unique<TStampColours>(FOptions.StampSeed)) {}
 
 unsigned TConversionDriver::Workers() const {
     if (FOptions.Workers) return FOptions.Workers;
@@ -170,6 +171,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
             FCurrentPicture = pictures[i];
             Prepared picture = prefetch.Take(i);
             PlacePicture(doc, picture, paperSize);
+            DrawStamp(doc, int(i) + 1, *FColours);
             if (FProgress.StepIt(1)) {
                 FCancelled = true;
                 break;
@@ -177,6 +179,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
             if (i + 1 < pictures.size()) doc.NewPage();
         }
         FCurrentPicture.clear();
+        DrawFooters(doc);
         doc.EndDoc();
     } catch (...) {
         // The document's destructor has abandoned the unfinished file.
@@ -205,12 +208,14 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
             TPDFDocument doc;
             PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
             PlacePicture(doc, picture, paperSize);
+            DrawStamp(doc, int(i) + 1, *FColours);
             if (FProgress.StepIt(1)) {
                 // The file of the picture at which the run stopped is dropped with its
                 // document; the files before it stay.
                 FCancelled = true;
                 break;
             }
+            DrawFooters(doc);
             doc.EndDoc();
         }
         FCurrentPicture.clear();

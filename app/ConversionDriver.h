@@ -5,12 +5,14 @@
 // completed with the pages made so far, a separate run keeps the files finished before.
 // A run that fails leaves no partial PDF; files finished earlier stay.
 
+#include "app/PageDecorations.h"
 #include "app/Progress.h"
 #include "pdf/PDFTypes.h"
 #include "pdf/page/PDFPage.h"
 #include "platform/DateTime.h"
 #include "platform/Launcher.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ struct TDriverOptions {
     bool AutoLaunch = true;                // open every finished PDF
     TCompressionType Compression = ctNone; // of page content streams
     std::optional<TDateTime> FixedTime;    // creation date and identifier time
+    std::optional<std::uint32_t> StampSeed; // seeds the stamp colours (reproducible runs)
     TLauncher Launcher;                    // empty: the desktop's
     unsigned Workers = 0;                  // threads preparing A4/A3 pictures; 0: one a core
 };
@@ -60,6 +63,7 @@ private:
     TProgress& FProgress;
     TDriverOptions FOptions;
     std::string FCurrentPicture;
+    std::unique_ptr<TStampColours> FColours;
     bool FCancelled = false;
 };
 

@@ -23,8 +23,9 @@ namespace {
 
 constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
 
-// SOURCE_DATE_EPOCH, when set, fixes the creation date and the identifier's time.
-std::optional<TDateTime> ReproducibleTime() {
+// SOURCE_DATE_EPOCH, when set, fixes the creation date, the identifier's time and the
+// stamp colours' seed.
+std::optional<long long> SourceDateEpoch() {
     const char* text = std::getenv("SOURCE_DATE_EPOCH");
     if (!text || !*text) return std::nullopt;
     char* end = nullptr;
@@ -32,7 +33,7 @@ std::optional<TDateTime> ReproducibleTime() {
     const long long seconds = std::strtoll(text, &end, 10);
     if (*end != '\0' || errno != 0 || seconds < 0)
         throw EUsage("SOURCE_DATE_EPOCH must be a number of seconds");
-    return TDateTime::FromUnixTime(std::time_t(seconds));
+    return seconds;
 }
 
 TPDFPageSize PaperSize(TPaper paper) {
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
     TDriverOptions driverOptions;
     try {
         options = ParseCommandLine(argc, argv);
-        driverOptions.FixedTime = ReproducibleTime();
+        if (const auto epoch = SourceDateEpoch()) {
+            driverOptions.FixedTime = TDateTime::FromUnixTime(std::time_t(*epoch));
+            driverOptions.StampSeed = std::uint32_t(*epoch);
+        }
     } catch (const EUsage& e) {
         std::cerr << "folianth-cli: " << e.what() << "\nTry 'folianth-cli --help' for more information.\n";
         return ExitUsage;

@@ -306,15 +306,18 @@ void TPDFDocument::SaveDocument() {
     FCurrentPage->CloseCanvas();
     if (FOnePass) FCurrentPage->Save();
     SaveDocInfo();
-    for (int i = 0; i < FWatermarks->Count(); ++i)
-        FWatermarks->Items(i).CloseCanvas();
-    for (int i = 0; i < FWatermarks->Count(); ++i)
-        FWatermarks->Items(i).Save();
+    // Actions are numbered now so that pages can refer to them; they are written later.
+    for (int i = 0; i < FActions->Count(); ++i)
+        if (FActions->Items(i).ObjectNumber < 1)
+            FActions->Items(i).ObjectNumber = GetNextObjectNumber();
+    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).CloseCanvas();
+    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).Save();
     SavePageTree();
     if (!FOnePass)
-        for (int i = 0; i < FPages->Count(); ++i)
-            FPages->Items(i).Save();
+        for (int i = 0; i < FPages->Count(); ++i) FPages->Items(i).Save();
+    for (int i = 0; i < FActions->Count(); ++i) FActions->Items(i).Save();
     SaveCatalog();
+    FFonts->SaveAll();
     if (!FOnePass) FImages->SaveAll();
     SaveXRef();
     SaveTrailer();
@@ -382,10 +385,14 @@ void TPDFDocument::SaveXRef() {
     WriteText("xref", true);
     WriteText("0 " + std::to_string(FObjectCount + 1), true);
     WriteText("0000000000 65535 f", true);
-    for (int n = 1; n <= FObjectCount; ++n)
+    for (int n = 1; n <= FObjectCount; ++n) {
+        // A number handed out but never written would leave a reader a dangling entry.
+        if (FObjectOffsets[std::size_t(n - 1)] == 0)
+            throw TPDFException("Object " + std::to_string(n) + " was never written");
         WriteText(ZeroPad(static_cast<long long>(FObjectOffsets[std::size_t(n - 1)]), 10) +
                       " 00000 n",
                   true);
+    }
 }
 
 void TPDFDocument::SaveTrailer() {

@@ -55,6 +55,7 @@ TDriverOptions Quiet() {
     TDriverOptions o;
     o.AutoLaunch = false;
     o.FixedTime = TDateTime::FromUnixTime(1700000000);
+    o.StampSeed = 1700000000;
     return o;
 }
 
