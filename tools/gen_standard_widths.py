@@ -69,7 +69,9 @@ def widths(index, afm):
     table = [0] * 256
     if index >= 12:  # built-in encoding
         for code, w in by_code.items():
-            if 32 <= code <= 255:
+            # Symbol's encoding has nothing at 127..159; the URW face adds a glyph there
+            # that the standard metrics lack.
+            if 32 <= code <= 255 and not (index == 12 and 127 <= code <= 159):
                 table[code] = w
         table[0] = 250
         return table
