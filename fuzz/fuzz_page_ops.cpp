@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             TPDFPage& page = *doc.CurrentPage();
             const double a = next() - 64, b = next() * 3.7, c = next() - 10, d = next();
-            switch (next() % 10) {
+            switch (next() % 18) {
             case 0:
                 doc.NewPage();
                 break;

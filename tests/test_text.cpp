@@ -249,6 +249,8 @@ TEST(Links, AnnotationsActionsAndErrors) {
               std::string::npos);
     EXPECT_NE(bytes.find("/Annots [\r\n"), std::string::npos);
     EXPECT_TRUE(ValidPdf(pdf));
+    EXPECT_EQ(MessageOf([&] { TPDFActionAnnotation::Create(nullptr); }),
+              "Annotation must have TPDFPage as owner");
     TPDFDocument idle;
     EXPECT_EQ(MessageOf([&] { idle.CreateAction<TPDFURLAction>(); }),
               "Generation PDF file not activated");
