@@ -100,6 +100,13 @@ void TConversionDriver::PrepareDocument(TPDFDocument& doc, const std::string& fi
     doc.SetFileName(fileName);
     doc.SetCompression(FOptions.Compression);
     doc.SetProtectionEnabled(false);
+    if (const auto& p = FOptions.Protection) {
+        doc.SetProtectionEnabled(true);
+        doc.SetUserPassword(p->UserPassword);
+        doc.SetOwnerPassword(p->OwnerPassword);
+        doc.SetProtectionOptions(p->Permissions);
+        doc.SetProtectionKeyLength(p->KeyLength);
+    }
     doc.SetPageMode(pmUseOutlines);
     doc.SetPageLayout(plSinglePage);
     doc.SetAutoLaunch(FOptions.AutoLaunch);

@@ -21,6 +21,14 @@ namespace folianth {
 
 class TPDFDocument;
 
+// Encryption of the output with the standard security handler.
+struct TProtection {
+    std::string UserPassword;
+    std::string OwnerPassword;
+    TPDFCtiptoOptions Permissions;
+    TPDFKeyLength KeyLength = kl40;
+};
+
 struct TDriverOptions {
     bool AutoLaunch = true;                // open every finished PDF
     TCompressionType Compression = ctNone; // of page content streams
@@ -28,6 +36,7 @@ struct TDriverOptions {
     std::optional<std::uint32_t> StampSeed; // seeds the stamp colours (reproducible runs)
     TLauncher Launcher;                    // empty: the desktop's
     unsigned Workers = 0;                  // threads preparing A4/A3 pictures; 0: one a core
+    std::optional<TProtection> Protection; // none: the files are not encrypted
 };
 
 class TConversionDriver {

@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <fstream>
 #include <sstream>
 
 #ifndef FOLIANTH_VERSION
@@ -14,7 +15,22 @@ namespace folianth::cli {
 
 namespace {
 
-enum LongOnly { optStretch = 1000, optFolder, optRecursive, optTypes, optSort, optOpen, optCompress, optVersion };
+enum LongOnly {
+    optStretch = 1000,
+    optFolder,
+    optRecursive,
+    optTypes,
+    optSort,
+    optOpen,
+    optCompress,
+    optVersion,
+    optUserPassword,
+    optOwnerPassword,
+    optUserPasswordFile,
+    optOwnerPasswordFile,
+    optPermissions,
+    optKeyLength
+};
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -38,6 +54,37 @@ unsigned ParseTypes(const std::string& text) {
     return kinds;
 }
 
+TPDFCtiptoOptions ParsePermissions(const std::string& text) {
+    static const struct {
+        const char* name;
+        TPDFCriptoOption option;
+    } names[] = {{"print", coPrint},         {"modify", coModifyStructure},
+                 {"copy", coCopyInformation}, {"annotate", coModifyAnnotation},
+                 {"print-high", coPrintHi},   {"fill", coFillAnnotation},
+                 {"extract", coExtractInfo},  {"assemble", coAssemble}};
+    TPDFCtiptoOptions options;
+    for (const std::string& item : SplitList(text)) {
+        bool known = false;
+        for (const auto& n : names)
+            if (item == n.name) options.Include(n.option), known = true;
+        if (!known)
+            throw EUsage("unknown permission '" + item +
+                         "' (use print, modify, copy, annotate, print-high, fill, extract, "
+                         "assemble)");
+    }
+    return options;
+}
+
+// The first line of a file, so that a password need not appear on the command line.
+std::string FirstLine(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) throw EUsage("cannot read the password file '" + file + "'");
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 bool EndsWithPdf(const std::string& name) {
     if (name.size() < 4) return false;
     std::string ext = name.substr(name.size() - 4);
@@ -56,7 +103,14 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"types", required_argument, nullptr, optTypes}, {"sort", required_argument, nullptr, optSort},
         {"open", no_argument, nullptr, optOpen},       {"compress", no_argument, nullptr, optCompress},
         {"quiet", no_argument, nullptr, 'q'},          {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, optVersion}, {nullptr, 0, nullptr, 0}};
+        {"version", no_argument, nullptr, optVersion},
+        {"user-password", required_argument, nullptr, optUserPassword},
+        {"owner-password", required_argument, nullptr, optOwnerPassword},
+        {"user-password-file", required_argument, nullptr, optUserPasswordFile},
+        {"owner-password-file", required_argument, nullptr, optOwnerPasswordFile},
+        {"permissions", required_argument, nullptr, optPermissions},
+        {"key-length", required_argument, nullptr, optKeyLength},
+        {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
     optind = 1;
@@ -88,6 +142,20 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         case 'q': o.Quiet = true; break;
         case 'h': o.Help = true; break;
         case optVersion: o.Version = true; break;
+        case optUserPassword: o.UserPassword = arg; break;
+        case optOwnerPassword: o.OwnerPassword = arg; break;
+        case optUserPasswordFile: o.UserPassword = FirstLine(arg); break;
+        case optOwnerPasswordFile: o.OwnerPassword = FirstLine(arg); break;
+        case optPermissions:
+            o.Permissions = ParsePermissions(arg);
+            o.PermissionsGiven = true;
+            break;
+        case optKeyLength:
+            if (arg == "40") o.KeyLength = kl40;
+            else if (arg == "128") o.KeyLength = kl128;
+            else throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
+            o.KeyLengthGiven = true;
+            break;
         case ':': throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default: throw EUsage(std::string("unknown option '") + argv[optind - 1] + "'");
         }
@@ -100,6 +168,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     if (o.Folders.empty() && (o.Recursive || o.Types != 0))
         throw EUsage("--recursive and --types apply to --folder");
     if (o.Types == 0) o.Types = pkfJpg;
+    if ((o.PermissionsGiven || o.KeyLengthGiven) && !o.UserPassword && !o.OwnerPassword)
+        throw EUsage("--permissions and --key-length apply to encryption: give a password");
     return o;
 }
 
@@ -119,6 +189,16 @@ Output:
                          (default: keep their proportions)
       --compress         compress page content streams
       --open             open each finished PDF with the desktop's viewer
+
+Encryption (RC4, the standard security handler):
+      --user-password PW        password needed to open the PDF
+      --owner-password PW       password that lifts the restrictions
+      --user-password-file F    the user password from the first line of F
+      --owner-password-file F   the owner password from the first line of F
+      --permissions LIST        comma list of print, modify, copy, annotate,
+                                print-high, fill, extract, assemble (default: none)
+      --key-length 40|128       RC4 key length; 128 raises the PDF version to 1.4
+                                (default: 40)
 
 Pictures:
       --folder DIR       add the pictures of DIR (repeatable)

@@ -1,7 +1,10 @@
 #pragma once
 // The command line of folianth-cli, parsed into options; usage errors raise EUsage.
 
+#include "pdf/PDFTypes.h"
 #include "platform/Exception.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,12 @@ struct TCliOptions {
     bool Open = false;
     bool Compress = false;
     bool Quiet = false;
+    std::optional<std::string> UserPassword;
+    std::optional<std::string> OwnerPassword;
+    TPDFCtiptoOptions Permissions;
+    bool PermissionsGiven = false;
+    TPDFKeyLength KeyLength = kl40;
+    bool KeyLengthGiven = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Pictures;

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     TTerminalProgress progress(stderr, !options.Quiet && isatty(STDERR_FILENO));
     driverOptions.AutoLaunch = options.Open;
     driverOptions.Compression = options.Compress ? ctFlate : ctNone;
+    if (options.UserPassword || options.OwnerPassword)
+        driverOptions.Protection = TProtection{options.UserPassword.value_or(""),
+                                               options.OwnerPassword.value_or(""),
+                                               options.Permissions, options.KeyLength};
     TConversionDriver driver(progress, driverOptions);
     try {
         TPictureList list;

@@ -4,6 +4,7 @@
 #include "pdf/PDFException.h"
 #include "pdf/fonts/PDFFont.h"
 #include "pdf/PDFOutput.h"
+#include "pdf/PDFSecurity.h"
 #include "pdf/images/PDFImage.h"
 #include "pdf/page/PDFPage.h"
 #include "pdf/pdfMD5.h"
@@ -151,28 +152,20 @@ void TPDFDocument::CalcFileID() {
     FFileID = MD5Hex(FFileName + FClock().LongText());
 }
 
-// The permission value of the standard security handler: all reserved bits set, plus the
-// bit of each granted option that the key length knows.
-static int CalcPermissions(TPDFKeyLength keyLength, TPDFCtiptoOptions options) {
-    int p = keyLength == kl40 ? -64 : -3904;
-    if (options.Contains(coPrint)) p += 4;
-    if (options.Contains(coModifyStructure)) p += 8;
-    if (options.Contains(coCopyInformation)) p += 16;
-    if (options.Contains(coModifyAnnotation)) p += 32;
-    if (keyLength == kl128) {
-        if (options.Contains(coFillAnnotation)) p += 256;
-        if (options.Contains(coExtractInfo)) p += 512;
-        if (options.Contains(coAssemble)) p += 1024;
-        if (options.Contains(coPrintHi)) p += 2048;
-    }
-    return p;
-}
-
 void TPDFDocument::BeginDoc() {
     RequireIdle();
     ClearAll();
     CalcFileID();
     FPermissions = CalcPermissions(FProtectionKeyLength, FProtectionOptions);
+    if (FProtectionEnabled) {
+        // Without an owner password the /O entry would be keyed by the public pad alone,
+        // and anyone could read the user password out of it: the user password stands in,
+        // as the format recommends.
+        const std::string& owner = FOwnerPassword.empty() ? FUserPassword : FOwnerPassword;
+        FOwnerKeyValue = CalcOwnerPassword(owner, FUserPassword, FProtectionKeyLength);
+        FKey = CalcKey(FUserPassword, FOwnerKeyValue, FPermissions, HexToBytes(FFileID),
+                       FProtectionKeyLength);
+    }
     FStream = std::make_unique<TPDFOutput>(FFileName);
     static const char* const versionLines[] = {"%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6"};
     WriteText(versionLines[FVersion], true);
@@ -294,10 +287,43 @@ void TPDFDocument::EndObject() {
     WriteText("endobj", true);
 }
 
-std::string TPDFDocument::CryptString(int, std::string text) const {
-    return text;
+std::string TPDFDocument::CryptString(int objectNumber, std::string text) const {
+    return folianth::CryptString(FProtectionEnabled, FKey, FProtectionKeyLength, objectNumber,
+                                 std::move(text));
 }
-void TPDFDocument::CryptBytes(int, std::span<std::uint8_t>) const {}
+
+void TPDFDocument::CryptBytes(int objectNumber, std::span<std::uint8_t> data) const {
+    if (FProtectionEnabled && !data.empty())
+        TRC4(ObjectKey(FKey, objectNumber, FProtectionKeyLength)).Process(data);
+}
+
+std::unique_ptr<TRC4> TPDFDocument::StreamCipher(int objectNumber) const {
+    if (!FProtectionEnabled) return nullptr;
+    return std::make_unique<TRC4>(ObjectKey(FKey, objectNumber, FProtectionKeyLength));
+}
+
+void TPDFDocument::SaveEncryption() {
+    StartObject(FEncryptObjectNumber);
+    WriteText("/Filter /Standard", true);
+    if (FProtectionKeyLength == kl128) {
+        WriteText("/V 2", true);
+        WriteText("/R 3", true);
+        WriteText("/Length 128", true);
+    } else {
+        WriteText("/V 1", true);
+        WriteText("/R 2", true);
+    }
+    WriteText("/P " + std::to_string(FPermissions), true);
+    const TBytes user =
+        CalcUserPassword(FKey, HexToBytes(FFileID), FProtectionKeyLength, ArbitraryBytes());
+    auto literal = [](const TBytes& bytes) {
+        return "(" + EscapeString(std::string(bytes.begin(), bytes.end())) + ")";
+    };
+    WriteText("/O " + literal(FOwnerKeyValue), true);
+    WriteText("/U " + literal(user), true);
+    CloseDictionary();
+    EndObject();
+}
 
 // --- the file's structure ----------------------------------------------------------------
 
@@ -317,6 +343,7 @@ void TPDFDocument::SaveDocument() {
         for (int i = 0; i < FPages->Count(); ++i) FPages->Items(i).Save();
     for (int i = 0; i < FActions->Count(); ++i) FActions->Items(i).Save();
     SaveCatalog();
+    if (FProtectionEnabled) SaveEncryption();
     FFonts->SaveAll();
     if (!FOnePass) FImages->SaveAll();
     SaveXRef();

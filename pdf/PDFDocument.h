@@ -19,6 +19,7 @@
 namespace folianth {
 
 class TPDFOutput;
+class TRC4;
 class TPDFPage;
 class TPDFImages;
 class TPDFFonts;
@@ -178,6 +179,8 @@ public:
     // plugs in here; without protection both leave the data as it is.
     std::string CryptString(int objectNumber, std::string text) const;
     void CryptBytes(int objectNumber, std::span<std::uint8_t> data) const;
+    // A cipher for a stream written in pieces; null without protection.
+    std::unique_ptr<TRC4> StreamCipher(int objectNumber) const;
 
 private:
     void ClearAll();
@@ -188,6 +191,7 @@ private:
     void SaveCatalog();
     void SaveXRef();
     void SaveTrailer();
+    void SaveEncryption();
     void RequireGenerating() const;
     void RequireIdle() const;
     void AdoptAction(std::unique_ptr<TPDFAction> action);
@@ -227,6 +231,8 @@ private:
     std::uint64_t FXRefOffset = 0;
     std::string FFileID;
     int FPermissions = 0;
+    std::vector<std::uint8_t> FKey;          // the file key (5 or 16 bytes)
+    std::vector<std::uint8_t> FOwnerKeyValue; // the /O entry
 
     std::unique_ptr<TPDFPages> FPages;
     std::unique_ptr<TPDFPages> FWatermarks;

@@ -55,7 +55,6 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         "-o x.pdf --recursive",   // only with --folder
         "-o x.pdf --frobnicate",
         "-o",
-        "-o x.pdf --user-password secret",
     };
     for (const char* args : cases) {
         const CommandResult r = Cli_(std::string(args) + " " + Q(pic));

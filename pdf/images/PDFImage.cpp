@@ -4,6 +4,7 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
 #include "pdf/images/pdfCCITT.h"
+#include "pdf/pdfRC4.h"
 #include "pdf/pdfResources.h"
 #include "platform/BmpReader.h"
 #include "platform/JpegImage.h"
@@ -221,8 +222,13 @@ void TPDFImage::Save() {
     FDoc.CloseDictionary();
     FDoc.StartStream();
     if (FSourceFile) {
-        FSourceFile->CopyTo([this](const std::uint8_t* p, std::size_t n) {
-            FDoc.WriteBytes({p, n});
+        // One cipher over the whole stream: RC4's keystream runs on across the pieces.
+        std::unique_ptr<TRC4> cipher = FDoc.StreamCipher(FObjectNumber);
+        FSourceFile->CopyTo([&](const std::uint8_t* p, std::size_t n) {
+            if (!cipher) return FDoc.WriteBytes({p, n});
+            std::vector<std::uint8_t> piece(p, p + n);
+            cipher->Process(piece);
+            FDoc.WriteBytes(piece);
         });
         FSourceFile.reset();
     } else {
