@@ -57,14 +57,16 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         "-o",
     };
     for (const char* args : cases) {
-        const CommandResult r = Cli_(std::string(args) + " " + Q(pic));
+        const CommandResult r =
+            RunCommand("cd " + Q(dir.Dir().string()) + " && '" + Cli + "' " + args + " " + Q(pic));
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_EQ(r.output.rfind("folianth-cli: ", 0), 0u) << args << ": " << r.output;
         EXPECT_NE(r.output.find("Try 'folianth-cli --help'"), std::string::npos) << args;
     }
-    const CommandResult badEpoch = RunCommand("SOURCE_DATE_EPOCH=soon '" + Cli + "' -o x.pdf");
+    const CommandResult badEpoch = RunCommand("cd " + Q(dir.Dir().string()) +
+                                              " && SOURCE_DATE_EPOCH=soon '" + Cli + "' -o x.pdf");
     EXPECT_EQ(badEpoch.exitCode, 2);
-    EXPECT_FALSE(std::filesystem::exists("x.pdf"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("x.pdf")));
 }
 
 TEST(Cli, ConversionErrorsExitWithOneAndLeaveNoFile) {
