@@ -10,6 +10,8 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev
   # benchmarks
   libtiff-dev img2pdf imagemagick time
+  # TrueType faces the font tests use, and the font oracle
+  fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming python3-fonttools
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
   # fuzzing

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using namespace folianth;
 using namespace folianth::test;
 
@@ -61,12 +63,19 @@ TEST(Decorations, EveryPageHasTheStampAndPagesAfterTheFirstTheFooter) {
         }
     }
     const std::string bytes = ReadFile(pdf);
-    // Page 2's footer, byte for byte: number at the right, link and contact line, rule.
-    EXPECT_NE(bytes.find("BT\r\n0 Tr\r\n12 0 0 12 583.328 8.264 Tm\r\n/F1 1 Tf\r\n(2) Tj\r\n"
-                         "10 0 0 10 5 7.72 Tm\r\n/F3 1 Tf\r\n(http://www.folianth.org/about/) Tj\r\n"
-                         "10 0 0 10 200 7.72 Tm\r\n(email:info@folianth.org qq:100200300) Tj\r\n"
-                         "ET\r\nn\r\n5 15 m\r\n590 15 l\r\nS\r\n"),
-              std::string::npos);
+    // Page 2's footer: number at the right, link and contact line at x 5 and 200 with their
+    // tops 15 units above the bottom, and the rule; the face is whatever "宋体" resolves to
+    // here (its metrics place the baselines).
+    const std::regex footer(
+        "BT\r\n0 Tr\r\n12 0 0 12 ([0-9.]+) ([0-9.]+) Tm\r\n/(F|TT)\\d+ 1 Tf\r\n\\(2\\) Tj\r\n"
+        "10 0 0 10 5 ([0-9.]+) Tm\r\n/(F|TT)\\d+ 1 Tf\r\n\\(http://www.folianth.org/about/\\) Tj\r\n"
+        "10 0 0 10 200 ([0-9.]+) Tm\r\n\\(email:info@folianth.org qq:100200300\\) Tj\r\n"
+        "ET\r\nn\r\n5 15 m\r\n590 15 l\r\nS\r\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bytes, m, footer));
+    EXPECT_GT(std::stod(m[1]), 570);          // the number ends 5 units from the right edge
+    EXPECT_EQ(m[4], m[6]);                    // link and contact share their baseline
+    EXPECT_LT(std::stod(m[4]), 15);
     // The stamps turn by 10 degrees a picture.
     EXPECT_NE(bytes.find("24.6202 4.3412 -4.3412 24.6202 "), std::string::npos);
     EXPECT_NE(bytes.find("23.4923 8.5505 -8.5505 23.4923 "), std::string::npos);

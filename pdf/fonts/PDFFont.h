@@ -4,6 +4,8 @@
 // need to measure text, and at the end each font some page selected writes its objects.
 
 #include "pdf/EnumSet.h"
+#include "pdf/truetype/TTFData.h"
+#include "platform/FontService.h"
 
 #include <array>
 #include <cstdint>
@@ -28,10 +30,15 @@ public:
     // Advance of a byte code in 1/1000 em.
     int Width(std::uint8_t code) const;
     void Save(TPDFDocument& doc);
+    // Measures the TrueType face (and reads its tables for a Unicode font).
+    void LoadMetrics();
+    // "Times New Roman" bold gives Times#20New#20Roman#20Bold.
+    std::string BaseName() const;
 
     int FObjectNumber = -1;
     std::string FName;
-    std::uint8_t FStyle = 0; // 1 bold, 2 italic
+    std::string FRequestedName; // upper case; the name asked for, when the face's differs
+    std::uint8_t FStyle = 0;    // 1 bold, 2 italic
     bool FUnicode = false;
     bool FStandard = false;
     std::string FAlias;
@@ -44,6 +51,15 @@ public:
     bool FUsed = false;
     bool FSymbolic = false;
     bool FFixedPitch = false;
+    TFaceMetrics FMetrics;
+    std::unique_ptr<TTTFData> FTTFData;
+
+private:
+    int SaveFontFile(TPDFDocument& doc);
+    int SaveDescriptor(TPDFDocument& doc, int fontFile);
+    void SaveSingleByte(TPDFDocument& doc, int descriptor);
+    void SaveType0(TPDFDocument& doc, int descriptor);
+    void SaveStandard(TPDFDocument& doc);
 };
 
 class TPDFFonts {
