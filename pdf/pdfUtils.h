@@ -1,6 +1,7 @@
 #pragma once
 // Small free routines shared by every object writer of the library.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ struct TExtPoint {
 inline TExtPoint ExtPoint(double x, double y) {
     return {x, y};
 }
+
+// The Windows code page of a font character set; DEFAULT_CHARSET (1) stands for the
+// system's own set, which here is ANSI.
+int CharSetToCodePage(std::uint8_t charset);
+
+// Text in the code page of `charset` as "FEFF" and four upper-case hex digits per UTF-16
+// unit; empty when the conversion yields nothing.
+std::string UnicodeHexString(std::string_view text, std::uint8_t charset);
 
 // Rotates (x, y) counter-clockwise by angle degrees about the origin.
 void RotateCoordinate(double x, double y, double angle, double& newX, double& newY);

@@ -13,7 +13,9 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -51,6 +53,7 @@ struct Face {
     std::string file;
     int index = 0;
     bool bold = false, italic = false;
+    int weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
 };
 
 std::string Fold(const std::string& s) {
@@ -66,7 +69,7 @@ std::vector<Face> ListFaces(const std::string& family) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
     FcObjectSet* objects =
-        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
     FcFontSet* set = FcFontList(Config(), pattern, objects);
     std::vector<Face> faces;
     for (int i = 0; set && i < set->nfont; ++i) {
@@ -85,14 +88,20 @@ std::vector<Face> ListFaces(const std::string& family) {
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(f, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(f, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(f, FC_WIDTH, 0, &face.width);
+        face.weight = weight;
         face.bold = weight >= FC_WEIGHT_DEMIBOLD;
         face.italic = slant != FC_SLANT_ROMAN;
         faces.push_back(face);
     }
-    // A stable order: regular faces first, then by file.
-    std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) {
-        return std::tie(a.bold, a.italic, a.file, a.index) < std::tie(b.bold, b.italic, b.file, b.index);
-    });
+    // The face a style means comes first: normal width, and the weight closest to regular
+    // (or to bold); then a stable order by file.
+    auto rank = [](const Face& f) {
+        const int target = f.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+        return std::tuple(f.bold, f.italic, std::abs(f.width - FC_WIDTH_NORMAL),
+                          std::abs(f.weight - target), f.file, f.index);
+    };
+    std::sort(faces.begin(), faces.end(), [&](const Face& a, const Face& b) { return rank(a) < rank(b); });
     if (set) FcFontSetDestroy(set);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);

@@ -159,8 +159,19 @@ public:
     // One advance (page units) per byte; without advances, TextOut.
     void SpacedTextOut(double x, double y, double orientation, const std::string& text,
                        const float* advances);
+    // UTF-16 text: code page 1252 characters in the single-byte font, the others in its
+    // Unicode (Type0) variant, switching run by run.
+    void WideTextOut(double x, double y, double orientation, const char16_t* text, int len);
+    // One advance (page units) per UTF-16 unit; without advances, WideTextOut.
+    void SpacedWideTextOut(double x, double y, double orientation, const char16_t* text, int len,
+                           const float* advances);
+    // Glyph indices of the Unicode variant; no links.
+    void GlyphTextOut(double x, double y, double orientation, const std::uint16_t* glyphs,
+                      int count, const float* advances);
     // Width of a single-byte text in page units; does not lock the page.
     double GetTextWidth(const std::string& text);
+    // Width of a UTF-16 text in page units; locks the page.
+    double GetWideTextWidth(const char16_t* text, int len);
     double TextTopOffset();
 
     // --- links --------------------------------------------------------------------------
@@ -193,6 +204,12 @@ private:
     void ShowText(std::string text);
     void ShowSpacedText(std::string text, const std::vector<double>& advances);
     double RawTextWidth(const std::string& text);
+    double RawWideTextWidth(const std::u16string& text);
+    std::u16string ToWide(const std::string& text) const;
+    void ShowWideText(std::u16string text);
+    void ShowSpacedWideText(std::u16string text, const std::vector<double>& advances);
+    void ShowGlyphs(const std::uint16_t* glyphs, int count, const std::vector<double>* advances);
+    std::vector<double> ToEm(const float* advances, int count) const;
     void DrawTextDecoration(double width);
     std::pair<double, double> TextOrigin(double x, double y, double orientation);
     void CreateLinks(double x, double y, const std::string& text, bool spaced,

@@ -8,6 +8,7 @@
 #include "pdf/PDFActions.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
+#include "platform/CodePages.h"
 
 #include <cmath>
 #include <numbers>
@@ -21,10 +22,7 @@ bool Decorated(TFontStyles style) {
     return style.Contains(fsUnderline) || style.Contains(fsStrikeOut);
 }
 
-[[noreturn]] void CharsetNotSupported(std::uint8_t charset) {
-    throw Exception("Text in character set " + std::to_string(charset) +
-                    " needs a TrueType font service");
-}
+bool IsSingleByte(char16_t c) { return IsWinAnsiChar(c); }
 } // namespace
 
 void TPDFPage::SetActiveFont(const std::string& fontName, TFontStyles fontStyle, double fontSize,
@@ -115,7 +113,7 @@ void TPDFPage::ShowText(std::string text) {
     FUseText = true;
     for (char& c : text)
         if (std::uint8_t(c) < 32) c = ' ';
-    if (FFontCharset != 0) CharsetNotSupported(FFontCharset);
+    if (FFontCharset != 0) return ShowWideText(ToWide(text));
     ApplyFont(false);
     if (!FCurrentFont->FStandard)
         for (char& c : text)
@@ -131,7 +129,13 @@ void TPDFPage::ShowSpacedText(std::string text, const std::vector<double>& advan
     SetHorizontalScaling(100);
     SetWordSpacing(0);
     SetCharacterSpacing(0);
-    if (FFontCharset != 0) CharsetNotSupported(FFontCharset);
+    if (FFontCharset != 0) {
+        // A double-byte code page gives fewer units than bytes: each keeps its own advance.
+        std::vector<double> wideAdvances = advances;
+        const std::u16string wide = ToWide(text);
+        wideAdvances.resize(wide.size(), 0.0);
+        return ShowSpacedWideText(wide, wideAdvances);
+    }
     ApplyFont(false);
     if (!FCurrentFont->FStandard)
         for (char& c : text)
@@ -148,7 +152,7 @@ void TPDFPage::ShowSpacedText(std::string text, const std::vector<double>& advan
 
 double TPDFPage::RawTextWidth(const std::string& text) {
     if (FHorizScaling <= 0 || text.empty()) return 0;
-    if (FFontCharset != 0) CharsetNotSupported(FFontCharset);
+    if (FFontCharset != 0) return RawWideTextWidth(ToWide(text));
     const TPDFFont& font = (FFontChanged || FFontUnicode)
                                ? FDoc.Fonts().GetFont(FFontName, FFontStyle, false)
                                : *FCurrentFont;
@@ -236,6 +240,275 @@ void TPDFPage::CreateLinks(double x, double y, const std::string& text, bool spa
             d = PosFrom(prefix, lower, e);
         }
     }
+}
+
+// --- Unicode text ----------------------------------------------------------------------------
+
+std::u16string TPDFPage::ToWide(const std::string& text) const {
+    std::u16string wide = CodePageToUTF16(text, CharSetToCodePage(FFontCharset));
+    if (wide.empty()) throw TPDFException("Cannot convert text to unicode");
+    return wide;
+}
+
+std::vector<double> TPDFPage::ToEm(const float* advances, int count) const {
+    std::vector<double> em(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) em[std::size_t(i)] = advances[i] / FFactor / FFontSize;
+    return em;
+}
+
+void TPDFPage::ShowWideText(std::u16string text) {
+    if (text.empty()) return;
+    for (char16_t& c : text)
+        if (c == 0xA0) c = 0x20;
+    FUseText = true;
+    const bool decorate = Decorated(FFontStyle);
+    double widthSum = 0;
+    int counted = 0, spaces = 0;
+    std::string bytes, hex;
+    bool singleByte = IsSingleByte(text[0]);
+    auto writeRun = [&] {
+        if (singleByte) {
+            FCurrentFont->UseChars(bytes);
+            AppendLine("(" + EscapeString(bytes) + ") Tj");
+        } else {
+            AppendLine("<" + hex + "> Tj");
+        }
+        bytes.clear();
+        hex.clear();
+    };
+    ApplyFont(!singleByte);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (IsSingleByte(c) != singleByte) {
+            writeRun();
+            singleByte = !singleByte;
+            ApplyFont(!singleByte);
+        }
+        int width;
+        if (singleByte) {
+            const std::uint8_t b = UnicodeToWinAnsi(c);
+            bytes += char(b);
+            width = FCurrentFont->Width(b);
+            if (b == ' ' && i + 1 < text.size()) ++spaces;
+        } else {
+            hex += WordToHex(FCurrentFont->FTTFData->UseChar(c));
+            width = FCurrentFont->FTTFData->GetCharWidth(c);
+        }
+        widthSum += width;
+        if (width != 0 || i + 1 < text.size()) ++counted;
+    }
+    writeRun();
+    if (!decorate) return;
+    double width = widthSum * FFontSize / 1000.0;
+    if (FHorizScaling != 100) width = width * FHorizScaling / 100.0;
+    if (FWordSpacing > 0) width += spaces * FWordSpacing;
+    if (FCharSpacing > 0) width += counted * FCharSpacing;
+    DrawTextDecoration(width);
+}
+
+// Runs of one variant fitted to the requested advances: the difference between requested
+// and natural advances is spread evenly with character spacing; a character whose own
+// advance differs by more than 0.1 em ends its run, and the next run starts at the exact
+// accumulated advance.
+void TPDFPage::ShowSpacedWideText(std::u16string text, const std::vector<double>& advances) {
+    if (text.empty()) return;
+    SetWordSpacing(0);
+    for (char16_t& c : text)
+        if (c == 0xA0) c = 0x20;
+    FUseText = true;
+    std::size_t i = 0;
+    for (;;) {
+        const bool singleByte = IsSingleByte(text[i]);
+        ApplyFont(!singleByte);
+        double natural = 0, requested = 0;
+        int k = 0;
+        bool mismatch = false;
+        std::string run;
+        while (i < text.size() && IsSingleByte(text[i]) == singleByte) {
+            const char16_t c = text[i];
+            double w;
+            if (singleByte) {
+                std::uint8_t b = UnicodeToWinAnsi(c);
+                if (b < 32) b = ' ';
+                w = FCurrentFont->Width(b) / 1000.0;
+                FCurrentFont->UseChar(b);
+                run += char(b);
+            } else {
+                w = FCurrentFont->FTTFData->GetCharWidth(c) / 1000.0;
+                run += WordToHex(FCurrentFont->FTTFData->UseChar(c));
+            }
+            if (FHorizScaling != 100) w = w * FHorizScaling / 100.0;
+            const double advance = advances[i];
+            if (std::fabs(w - advance) <= 0.1) {
+                natural += w;
+                requested += advance;
+                ++i;
+                ++k;
+                continue;
+            }
+            if (k > 0) RawSetCharacterSpacing((requested - natural) / k);
+            requested += advance;
+            ++i;
+            ++k;
+            mismatch = true;
+            break;
+        }
+        if (!mismatch && k > 0) RawSetCharacterSpacing((requested - natural) / k);
+        AppendLine(singleByte ? "(" + EscapeString(run) + ") Tj" : "<" + run + "> Tj");
+        if (i >= text.size()) break;
+        AppendLine(FormatReal(requested) + " 0 Td");
+    }
+    if (Decorated(FFontStyle)) {
+        double total = 0;
+        for (double a : advances) total += a;
+        DrawTextDecoration(total * FFontSize);
+    }
+}
+
+void TPDFPage::ShowGlyphs(const std::uint16_t* glyphs, int count,
+                          const std::vector<double>* advances) {
+    if (count <= 0) return;
+    FUseText = true;
+    ApplyFont(true);
+    TTTFData& data = *FCurrentFont->FTTFData;
+    if (!advances) {
+        std::string hex;
+        double width = 0;
+        int spaces = 0;
+        for (int i = 0; i < count; ++i) {
+            TTTFData::Char& record = data.FindByGlyph(glyphs[i]);
+            record.Used = true;
+            hex += WordToHex(glyphs[i]);
+            width += record.Width;
+            if (record.Char == ' ') ++spaces;
+        }
+        AppendLine("<" + hex + "> Tj");
+        double total = width * FFontSize / 1000.0;
+        if (FHorizScaling != 100) total = total * FHorizScaling / 100.0;
+        if (FWordSpacing > 0) total += spaces * FWordSpacing;
+        if (FCharSpacing > 0) total += count * FCharSpacing;
+        DrawTextDecoration(total);
+        return;
+    }
+    SetWordSpacing(0);
+    int i = 0;
+    for (;;) {
+        double natural = 0, requested = 0;
+        int k = 0;
+        bool mismatch = false;
+        std::string run;
+        while (i < count) {
+            TTTFData::Char& record = data.FindByGlyph(glyphs[i]);
+            record.Used = true;
+            run += WordToHex(glyphs[i]);
+            double w = record.Width / 1000.0;
+            if (FHorizScaling != 100) w = w * FHorizScaling / 100.0;
+            const double advance = (*advances)[std::size_t(i)];
+            ++i;
+            ++k;
+            if (std::fabs(w - advance) <= 0.1) {
+                natural += w;
+                requested += advance;
+                continue;
+            }
+            if (k > 1) RawSetCharacterSpacing((requested - natural) / (k - 1));
+            requested += advance;
+            mismatch = true;
+            break;
+        }
+        if (!mismatch && k > 0) RawSetCharacterSpacing((requested - natural) / k);
+        AppendLine("<" + run + "> Tj");
+        if (i >= count) break;
+        AppendLine(FormatReal(requested) + " 0 Td");
+    }
+    double total = 0;
+    for (double a : *advances) total += a;
+    DrawTextDecoration(total * FFontSize);
+}
+
+double TPDFPage::RawWideTextWidth(const std::u16string& text) {
+    if (text.empty()) return 0;
+    TPDFFont* single = nullptr;
+    TPDFFont* unicode = nullptr;
+    double w = 0;
+    int counted = 0, spaces = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool last = i + 1 == text.size();
+        int width;
+        if (IsSingleByte(c)) {
+            if (!single)
+                single = (FFontChanged || FFontUnicode)
+                             ? &FDoc.Fonts().GetFont(FFontName, FFontStyle, false)
+                             : FCurrentFont;
+            const std::uint8_t b = UnicodeToWinAnsi(c);
+            width = single->Width(b);
+            if (b == ' ' && !last) ++spaces;
+        } else {
+            if (!unicode)
+                unicode = (FFontChanged || !FFontUnicode)
+                              ? &FDoc.Fonts().GetFont(FFontName, FFontStyle, true)
+                              : FCurrentFont;
+            width = unicode->FTTFData->GetCharWidth(c);
+        }
+        w += width;
+        if (width != 0 || !last) ++counted;
+    }
+    double result = w * FFontSize / 1000.0;
+    if (FHorizScaling != 100) result = result * FHorizScaling / 100.0;
+    if (FWordSpacing > 0) result += spaces * FWordSpacing;
+    if (FCharSpacing > 0) result += counted * FCharSpacing;
+    return result;
+}
+
+double TPDFPage::GetWideTextWidth(const char16_t* text, int len) {
+    return FromPdfX(RawWideTextWidth(std::u16string(text, std::size_t(std::max(0, len)))));
+}
+
+// The low byte of every unit: where the link prefixes are searched in UTF-16 text.
+static std::string LowBytes(const char16_t* text, int len) {
+    std::string low;
+    for (int i = 0; i < len; ++i) low += char(text[i] & 0xFF);
+    return low;
+}
+
+void TPDFPage::WideTextOut(double x, double y, double orientation, const char16_t* text, int len) {
+    if (len <= 0) return;
+    const auto [px, py] = TextOrigin(x, y, orientation);
+    RawSetTextMatrix(px, py, orientation);
+    ShowWideText(std::u16string(text, std::size_t(len)));
+    if (orientation == 0 && FDoc.AutoCreateURL() && !FIsWatermark) {
+        const std::string low = LowBytes(text, len);
+        CreateLinks(x, y, low, true, [&](std::size_t from, std::size_t count) {
+            if (from == 0) return GetWideTextWidth(text, int(count));
+            return GetTextWidth(low.substr(from, count));
+        });
+    }
+}
+
+void TPDFPage::SpacedWideTextOut(double x, double y, double orientation, const char16_t* text,
+                                 int len, const float* advances) {
+    if (!advances) return WideTextOut(x, y, orientation, text, len);
+    if (len <= 0) return;
+    const auto [px, py] = TextOrigin(x, y, orientation);
+    RawSetTextMatrix(px, py, orientation);
+    ShowSpacedWideText(std::u16string(text, std::size_t(len)), ToEm(advances, len));
+    if (orientation == 0 && FDoc.AutoCreateURL() && !FIsWatermark)
+        CreateLinks(x, y, LowBytes(text, len), true, [&](std::size_t from, std::size_t count) {
+            double sum = 0;
+            for (std::size_t i = from; i < from + count; ++i) sum += advances[i];
+            return sum;
+        });
+}
+
+void TPDFPage::GlyphTextOut(double x, double y, double orientation, const std::uint16_t* glyphs,
+                            int count, const float* advances) {
+    if (count <= 0) return;
+    const auto [px, py] = TextOrigin(x, y, orientation);
+    RawSetTextMatrix(px, py, orientation);
+    if (!advances) return ShowGlyphs(glyphs, count, nullptr);
+    const std::vector<double> em = ToEm(advances, count);
+    ShowGlyphs(glyphs, count, &em);
 }
 
 void TPDFPage::TextOut(double x, double y, double orientation, const std::string& text) {
