@@ -189,9 +189,12 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
 
     // The first character of the face's map that gives each kept glyph.
     std::map<std::uint16_t, std::uint16_t> unicodeOf;
+    std::vector<bool> seen(0x10000, false); // overlapping segments visit a code once
     for (int i = 0; i < map.SegCount; ++i)
         for (std::uint32_t c = map.StartCodes[std::size_t(i)];
              c <= map.EndCodes[std::size_t(i)] && c != 0xFFFF; ++c) {
+            if (seen[c]) continue;
+            seen[c] = true;
             const std::uint16_t g = map.GlyphIn(i, c);
             if (g < newNumber.size() && newNumber[g]) unicodeOf.try_emplace(g, std::uint16_t(c));
         }

@@ -32,9 +32,13 @@ TTTFData::TTTFData(const std::string& fontName, std::uint8_t style, bool embed)
     FFixedPitch = FFace->Metrics().FixedPitch;
     FMap = ReadCharMap(FCmap);
 
+    // Each code enters once, however the segments of a malformed map overlap.
+    std::vector<bool> seen(0x10000, false);
     for (int i = 0; i + 1 < FMap.SegCount; ++i) {
         const std::uint32_t start = FMap.StartCodes[std::size_t(i)], end = FMap.EndCodes[std::size_t(i)];
         for (std::uint32_t c = start; c <= end && c < 0xFFFF; ++c) {
+            if (seen[c]) continue;
+            seen[c] = true;
             const std::uint16_t glyph = FMap.GlyphIn(i, c);
             // Glyphs past the long metrics take the last advance, as the format defines.
             const std::uint16_t m =
