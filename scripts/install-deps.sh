@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming python3-fonttools
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
+  # the desktop program, its tests and screenshots
+  qt6-base-dev xvfb xauth
   # fuzzing
   clang libclang-rt-14-dev
 )
