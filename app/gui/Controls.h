@@ -1,0 +1,39 @@
+#pragma once
+// Small controls whose user property carries the value the settings file keeps.
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QStringList>
+
+namespace folianth {
+
+// A titled group of radio buttons; itemIndex is the chosen one (-1 for none).
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+    Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex USER true)
+public:
+    TRadioGroup(const QString& objectName, const QString& title, const QStringList& items,
+                int itemIndex, QWidget* parent);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+private:
+    QButtonGroup FButtons;
+};
+
+// A menu item with a checked state of its own, as menu items keep one whether or not they
+// show a check mark.
+class TMenuItem : public QAction {
+    Q_OBJECT
+    Q_PROPERTY(bool checked READ IsChecked WRITE SetChecked USER true)
+public:
+    TMenuItem(const QString& objectName, const QString& caption, QObject* parent);
+    bool IsChecked() const { return FChecked; }
+    void SetChecked(bool value) { FChecked = value; }
+
+private:
+    bool FChecked = false;
+};
+
+} // namespace folianth

@@ -1,0 +1,66 @@
+#pragma once
+// The main window: the picture list with its three columns, the side buttons that move
+// rows, the bottom buttons, the main and context menus, and every command.
+
+#include "app/PictureList.h"
+#include "app/gui/Controls.h"
+#include "app/gui/Dialogs.h"
+
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace folianth {
+
+class TMyProgress;
+
+class TfrmFolianth : public QMainWindow {
+    Q_OBJECT
+public:
+    TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget* parent = nullptr);
+    ~TfrmFolianth() override;
+
+    // The commands (menus, buttons and tests call them).
+    void AddPictureFiles(const QStringList& files);
+    void AddPictureFolder();
+    void CreatePdf();
+    void DeleteSelected();
+    void ClearList();
+    void MoveItemUp();
+    void MoveItemDown();
+    void Sort(int key);
+    void MoveSelectedToTop();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void MoveSelectedToBottom();
+    void ShowHelp();
+
+    TPictureList& List() { return FList; }
+    QTreeWidget* lvpic;
+    TMenuItem *miAddFiles, *miAddFolder, *miCreatePdf, *miExit, *miDelete, *miClear, *miMoveUp,
+        *miMoveDown, *miSortName, *miSortTime, *miSortSize, *miAbout, *miHelp;
+    QPushButton *btnhome, *btnup, *btndown, *btnend, *btnAddFiles, *btnAddFolder, *btnCreatePdf,
+        *btnExit;
+
+signals:
+    void Closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void ReadSelection();
+    void ShowList();
+    void BuildMenus();
+    void Command(const std::function<void()>& command);
+
+    TFrmCreatePDF& FCreatePdf;
+    Tfrmpicdir& FPicdir;
+    TPictureList FList;
+    bool FRunning = false;
+};
+
+} // namespace folianth

@@ -1,0 +1,27 @@
+// folianth: the desktop program.
+
+#include "app/Settings.h"
+#include "app/gui/Dialogs.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/Shell.h"
+
+#include <QApplication>
+
+using namespace folianth;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Folianth");
+    setlocale(LC_NUMERIC, "C");
+    TFrmCreatePDF createPdf;
+    Tfrmpicdir picdir;
+    TfrmFolianth main(createPdf, picdir);
+    const std::vector<QObject*> windows = {&main, &createPdf, &picdir};
+    const std::string settings = SettingsFileName();
+    RunCommand([&] { LoadSettings(settings, windows); });
+    QObject::connect(&main, &TfrmFolianth::Closing, [&] {
+        RunCommand([&] { SaveSettings(settings, windows); });
+    });
+    main.showMaximized();
+    return app.exec();
+}
