@@ -207,7 +207,7 @@ void TfrmFolianth::CreatePdf() {
     btnCreatePdf->setEnabled(false);
     RunCommand([this] {
         TMyProgress progress;
-        TConversionDriver driver(progress);
+        TConversionDriver driver(progress, DriverOptions);
         const std::vector<std::string> pictures = FList.FileNames();
         const std::string output = FCreatePdf.editpdf->text().toStdString();
         const int paper = FCreatePdf.rgpagesize->ItemIndex();

@@ -2,6 +2,7 @@
 // The main window: the picture list with its three columns, the side buttons that move
 // rows, the bottom buttons, the main and context menus, and every command.
 
+#include "app/ConversionDriver.h"
 #include "app/PictureList.h"
 #include "app/gui/Controls.h"
 #include "app/gui/Dialogs.h"
@@ -37,6 +38,8 @@ public:
     void ShowHelp();
 
     TPictureList& List() { return FList; }
+    // How runs of the create-PDF command are made (the desktop opens every finished file).
+    TDriverOptions DriverOptions;
     QTreeWidget* lvpic;
     TMenuItem *miAddFiles, *miAddFolder, *miCreatePdf, *miExit, *miDelete, *miClear, *miMoveUp,
         *miMoveDown, *miSortName, *miSortTime, *miSortSize, *miAbout, *miHelp;
