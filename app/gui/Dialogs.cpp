@@ -108,9 +108,9 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     outputRow->addWidget(editpdf);
     outputRow->addWidget(Button2);
     auto* options = new QHBoxLayout;
-    options->addWidget(rgpdfcreatemode);
-    options->addWidget(rgpagesize);
-    options->addWidget(rgpicset);
+    options->addWidget(rgpdfcreatemode, 3);
+    options->addWidget(rgpagesize, 2);
+    options->addWidget(rgpicset, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
