@@ -24,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t locaSize = std::min<std::size_t>(rest.size(), 64);
         const Bytes loca(rest.begin(), rest.begin() + std::ptrdiff_t(locaSize));
         const Bytes glyf(rest.begin() + std::ptrdiff_t(locaSize), rest.end());
-        std::vector<Glyph> glyphs = ReadGlyphs(loca, glyf, size % 2, 15);
+        std::vector<Glyph> glyphs = ReadGlyphs(loca, std::uint32_t(glyf.size()), size % 2, 15);
         for (Glyph& g : glyphs) g.Used = true;
-        MarkComponents(glyphs);
+        MarkComponents(glyphs, [&](std::uint32_t offset, std::uint32_t length) {
+            return Bytes(glyf.begin() + offset, glyf.begin() + offset + length);
+        });
     } catch (const Exception&) {
     }
     return 0;

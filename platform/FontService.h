@@ -46,6 +46,11 @@ public:
 
     // A table by its tag ("glyf", "cvt "...); nothing when the face lacks it.
     virtual std::optional<std::vector<std::uint8_t>> Table(const char tag[4]) const = 0;
+    // The size of a table, nothing when the face lacks it.
+    virtual std::optional<std::uint32_t> TableSize(const char tag[4]) const = 0;
+    // `length` bytes of a table from `offset` (a large `glyf` is read glyph by glyph).
+    virtual std::vector<std::uint8_t> TablePart(const char tag[4], std::uint32_t offset,
+                                                std::uint32_t length) const = 0;
     // The whole font file (for a collection, the whole collection).
     virtual std::vector<std::uint8_t> WholeFile() const = 0;
     virtual TFaceMetrics Metrics() const = 0;

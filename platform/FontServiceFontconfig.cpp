@@ -18,6 +18,7 @@
 #include <tuple>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 namespace folianth {
@@ -128,9 +129,20 @@ std::vector<std::string> StrongAliases(const std::string& name) {
     return aliases;
 }
 
+std::vector<Face> LookUpFaces(const std::string& name);
+
 // The faces installed under a name: its own, else those of its first strong alias that
-// has TrueType faces.
+// has TrueType faces. Remembered per name, since every font of every document asks again.
 std::vector<Face> FacesFor(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<Face>> known;
+    const std::lock_guard lock(mutex);
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    return known[name] = LookUpFaces(name);
+}
+
+std::vector<Face> LookUpFaces(const std::string& name) {
     if (name.empty()) return {};
     std::vector<Face> faces = ListFaces(name);
     if (!faces.empty()) return faces;
@@ -174,6 +186,24 @@ public:
         std::vector<std::uint8_t> data(length);
         if (length && FT_Load_Sfnt_Table(FFace, t, 0, data.data(), &length) != 0)
             return std::nullopt;
+        return data;
+    }
+
+    std::optional<std::uint32_t> TableSize(const char tag[4]) const override {
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(FFace, FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]), 0, nullptr,
+                               &length) != 0)
+            return std::nullopt;
+        return std::uint32_t(length);
+    }
+
+    std::vector<std::uint8_t> TablePart(const char tag[4], std::uint32_t offset,
+                                        std::uint32_t length) const override {
+        std::vector<std::uint8_t> data(length);
+        FT_ULong size = length;
+        if (length && FT_Load_Sfnt_Table(FFace, FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]),
+                                         FT_Long(offset), data.data(), &size) != 0)
+            throw Exception(CannotReceive);
         return data;
     }
 
@@ -247,7 +277,7 @@ std::unique_ptr<TFontFaceData> TFontFaceData::Open(const std::string& name, std:
     if (!face && !faces.empty()) face = &faces.front();
     if (!face) throw Exception(CannotReceive);
     auto data = std::make_unique<FreeTypeFace>(*face);
-    if (!data->Table("glyf")) throw Exception(CannotReceive); // CFF outlines are not TrueType
+    if (!data->TableSize("glyf")) throw Exception(CannotReceive); // CFF outlines are not TrueType
     return data;
 }
 

@@ -161,23 +161,27 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
     const Bytes cmap = required("cmap");
     const std::optional<Bytes> cvt = face->Table("cvt "), fpgm = face->Table("fpgm"),
                                prep = face->Table("prep");
-    const Bytes glyf = required("glyf"), head = required("head"), hhea = required("hhea"),
-                hmtx = required("hmtx"), loca = required("loca"), maxp = required("maxp"),
-                post = required("post");
+    const Bytes head = required("head"), hhea = required("hhea"), hmtx = required("hmtx"),
+                loca = required("loca"), maxp = required("maxp"), post = required("post");
+    const std::optional<std::uint32_t> glyfSize = face->TableSize("glyf");
+    if (!glyfSize) Fail();
+    const GlyfReader readGlyf = [&](std::uint32_t offset, std::uint32_t length) {
+        return face->TablePart("glyf", offset, length);
+    };
     required("name");
     const CharMap map = ReadCharMap(cmap);
     const bool fixedPitch = U32(post, 12) != 0;
     const std::uint16_t numGlyphs = U16(maxp, 4);
     const std::uint16_t numberOfHMetrics = U16(hhea, 34);
     if (numberOfHMetrics == 0) Fail();
-    std::vector<Glyph> glyphs = ReadGlyphs(loca, glyf, U16(head, 50) == 1, numGlyphs);
+    std::vector<Glyph> glyphs = ReadGlyphs(loca, *glyfSize, U16(head, 50) == 1, numGlyphs);
 
     for (std::uint16_t c : Characters(map, chars))
         if (c > 32) {
             const std::uint16_t g = map.GlyphOf(c);
             if (g < glyphs.size()) glyphs[g].Used = true;
         }
-    MarkComponents(glyphs);
+    MarkComponents(glyphs, readGlyf);
     std::vector<std::uint16_t> newNumber(glyphs.size(), 0);
     std::vector<std::uint16_t> kept;
     for (std::size_t g = 0; g < glyphs.size(); ++g) {

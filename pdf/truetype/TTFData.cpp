@@ -134,15 +134,18 @@ void TTTFData::WriteFontSubset(std::vector<std::uint8_t>& stream) {
     };
     const Bytes cvt = table("cvt "), fpgm = table("fpgm"), prep = table("prep");
     auto loca = FFace->Table("loca");
-    auto glyf = FFace->Table("glyf");
-    if (!loca || !glyf) Fail();
-    std::vector<Glyph> glyphs = ReadGlyphs(*loca, *glyf, FLongLoca, FNumGlyphs);
+    auto glyfSize = FFace->TableSize("glyf");
+    if (!loca || !glyfSize) Fail();
+    std::vector<Glyph> glyphs = ReadGlyphs(*loca, *glyfSize, FLongLoca, FNumGlyphs);
+    const GlyfReader readGlyf = [&](std::uint32_t offset, std::uint32_t length) {
+        return FFace->TablePart("glyf", offset, length);
+    };
     for (const Char& e : FChars)
         if (e.Used) {
             const std::uint16_t g = FMap.GlyphOf(e.Char);
             if (g < glyphs.size()) glyphs[g].Used = true;
         }
-    MarkComponents(glyphs);
+    MarkComponents(glyphs, readGlyf);
     Bytes glyfOut, locaOut;
     std::uint32_t offset = 0;
     for (Glyph& g : glyphs) {

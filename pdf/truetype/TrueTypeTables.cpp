@@ -91,7 +91,7 @@ CharMap ReadCharMap(const Bytes& cmap) {
     return m;
 }
 
-std::vector<Glyph> ReadGlyphs(const Bytes& loca, const Bytes& glyf, bool longOffsets,
+std::vector<Glyph> ReadGlyphs(const Bytes& loca, std::uint32_t glyfSize, bool longOffsets,
                               std::uint16_t numGlyphs) {
     auto offsetOf = [&](std::size_t g) -> std::uint32_t {
         return longOffsets ? U32(loca, 4 * g) : std::uint32_t(U16(loca, 2 * g)) * 2;
@@ -99,11 +99,19 @@ std::vector<Glyph> ReadGlyphs(const Bytes& loca, const Bytes& glyf, bool longOff
     std::vector<Glyph> glyphs(numGlyphs);
     for (std::size_t g = 0; g < numGlyphs; ++g) {
         const std::uint32_t from = offsetOf(g), to = offsetOf(g + 1);
-        if (to < from || to > glyf.size()) Fail();
+        if (to < from || to > glyfSize) Fail();
+        glyphs[g].Offset = from;
         glyphs[g].Length = to - from;
-        glyphs[g].Data.assign(glyf.begin() + from, glyf.begin() + to);
     }
     return glyphs;
+}
+
+void LoadUsedGlyphs(std::vector<Glyph>& glyphs, const GlyfReader& read) {
+    for (Glyph& g : glyphs)
+        if (g.Used && g.Length && g.Data.size() != g.Length) {
+            g.Data = read(g.Offset, g.Length);
+            if (g.Data.size() != g.Length) Fail();
+        }
 }
 
 bool IsComposite(const Glyph& g) {
@@ -124,7 +132,8 @@ void ForEachComponent(const Bytes& data,
     }
 }
 
-void MarkComponents(std::vector<Glyph>& glyphs) {
+void MarkComponents(std::vector<Glyph>& glyphs, const GlyfReader& read) {
+    LoadUsedGlyphs(glyphs, read);
     std::vector<std::size_t> work;
     for (std::size_t g = 0; g < glyphs.size(); ++g)
         if (glyphs[g].Used) work.push_back(g);
@@ -135,6 +144,7 @@ void MarkComponents(std::vector<Glyph>& glyphs) {
         ForEachComponent(glyphs[g].Data, [&](std::size_t, std::uint16_t c) {
             if (c < glyphs.size() && !glyphs[c].Used) {
                 glyphs[c].Used = true;
+                if (glyphs[c].Length) glyphs[c].Data = read(glyphs[c].Offset, glyphs[c].Length);
                 work.push_back(c);
             }
         });

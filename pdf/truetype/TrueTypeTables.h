@@ -44,20 +44,28 @@ struct CharMap {
 CharMap ReadCharMap(const Bytes& cmap);
 
 struct Glyph {
+    std::uint32_t Offset = 0; // in `glyf`
     std::uint32_t Length = 0;
-    Bytes Data;
+    Bytes Data;               // loaded for used glyphs only
     bool Used = false;
 };
 
-// One record per glyph from `loca` (long or short offsets) and `glyf`.
-std::vector<Glyph> ReadGlyphs(const Bytes& loca, const Bytes& glyf, bool longOffsets,
+// Reads `length` bytes of `glyf` from `offset`.
+using GlyfReader = std::function<Bytes(std::uint32_t offset, std::uint32_t length)>;
+
+// One record per glyph from `loca` (long or short offsets), checked against the size of
+// `glyf`; no glyph data is read yet.
+std::vector<Glyph> ReadGlyphs(const Bytes& loca, std::uint32_t glyfSize, bool longOffsets,
                               std::uint16_t numGlyphs);
+// Loads the data of every used glyph that has none yet.
+void LoadUsedGlyphs(std::vector<Glyph>& glyphs, const GlyfReader& read);
 
 // Calls visit(offsetOfIndexField, componentGlyph) for each component of a composite glyph.
 void ForEachComponent(const Bytes& data, const std::function<void(std::size_t, std::uint16_t)>& visit);
 bool IsComposite(const Glyph& g);
-// Marks the components of every used composite glyph used, through nested composites.
-void MarkComponents(std::vector<Glyph>& glyphs);
+// Marks the components of every used composite glyph used, through nested composites,
+// loading the data of the glyphs it marks.
+void MarkComponents(std::vector<Glyph>& glyphs, const GlyfReader& read);
 
 std::uint32_t Checksum(std::span<const std::uint8_t> table);
 
