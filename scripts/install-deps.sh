@@ -15,7 +15,7 @@ PACKAGES=(
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
   # the desktop program, its tests and screenshots
-  qt6-base-dev xvfb xauth
+  qt6-base-dev libqt6opengl6-dev freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth
   # fuzzing
   clang libclang-rt-14-dev
 )

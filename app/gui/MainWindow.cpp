@@ -126,7 +126,7 @@ void TfrmFolianth::BuildMenus() {
     miSortTime = item("miSortTime", "按时间排序", [this] { Sort(2); });
     miSortSize = item("miSortSize", "按大小排序", [this] { Sort(1); });
     miAbout = item("miAbout", "关于帮助", [this] {
-        ShowErrorBox("Folianth V" + GetVersionText(FOLIANTH_VERSION));
+        if (ShowAbout) RunCommand(ShowAbout);
     });
     miHelp = item("miHelp", "帮助", [this] { ShowHelp(); });
 

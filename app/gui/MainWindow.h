@@ -40,6 +40,8 @@ public:
     TPictureList& List() { return FList; }
     // How runs of the create-PDF command are made (the desktop opens every finished file).
     TDriverOptions DriverOptions;
+    // The "关于帮助" command: the program sets the about window here.
+    std::function<void()> ShowAbout;
     QTreeWidget* lvpic;
     TMenuItem *miAddFiles, *miAddFolder, *miCreatePdf, *miExit, *miDelete, *miClear, *miMoveUp,
         *miMoveDown, *miSortName, *miSortTime, *miSortSize, *miAbout, *miHelp;

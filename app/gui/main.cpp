@@ -1,5 +1,6 @@
 // folianth: the desktop program.
 
+#include "about/AboutWindow.h"
 #include "app/Settings.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     TFrmCreatePDF createPdf;
     Tfrmpicdir picdir;
     TfrmFolianth main(createPdf, picdir);
+    main.ShowAbout = [&] {
+        TFrmAbout about(&main);
+        about.exec();
+    };
     const std::vector<QObject*> windows = {&main, &createPdf, &picdir};
     const std::string settings = SettingsFileName();
     RunCommand([&] { LoadSettings(settings, windows); });
