@@ -1,6 +1,6 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/page/PDFPage.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -14,52 +14,33 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Running {
-    ScratchDir scratch;
-    TPDFDocument doc;
-    explicit Running(int resolution = 72) {
-        doc.SetFileName(scratch.Path("draw.pdf"));
-        doc.SetResolution(resolution);
-        doc.BeginDoc();
-    }
-    TPDFPage& page() { return *doc.CurrentPage(); }
-    // The lines written after the page's own "q".
-    Lines Drawn() {
-        Lines all = page().ContentLines();
-        return Lines(all.begin() + 1, all.end());
-    }
-    std::string Finish() {
-        doc.EndDoc();
-        return scratch.Path("draw.pdf");
-    }
-};
 
 } // namespace
 
 TEST(Drawing, RectangleEllipseAndLines) {
-    Running r;
+    RunningDocument r;
     r.page().Rectangle(100, 50, 10, 10);
     EXPECT_EQ(r.Drawn(), Lines{"10 792 90 40 re"});
-    Running e;
+    RunningDocument e;
     e.page().Ellipse(0, 0, 100, 50);
     const Lines ellipse = e.Drawn();
     ASSERT_EQ(ellipse.size(), 5u);
     EXPECT_EQ(ellipse[0], "100 817 m");
     EXPECT_EQ(ellipse[1], "100 803.1929 77.6142 792 50 792 c");
-    Running p;
+    RunningDocument p;
     p.page().MoveTo(10, 20);
     p.page().LineTo(30.5, 40);
     p.page().CurveTo(1, 2, 3, 4, 5, 6);
     p.page().ClosePath();
     p.page().FillAndStroke();
     EXPECT_EQ(p.Drawn(), (Lines{"10 822 m", "30.5 802 l", "1 840 3 838 5 836 c", "h", "B"}));
-    Running w(144);
+    RunningDocument w(144);
     w.page().SetLineWidth(2);
     EXPECT_EQ(w.Drawn(), Lines{"1 w"});
 }
 
 TEST(Drawing, ClipOnlyAfterAPath) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.Fill();
     p.Clip(); // nothing: no path since the last painting
@@ -75,7 +56,7 @@ TEST(Drawing, ClipOnlyAfterAPath) {
 }
 
 TEST(Drawing, StyleAndColourRules) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetDash("[] 0"); // the initial pattern: nothing
     p.SetDash("[3] 0");
@@ -93,30 +74,30 @@ TEST(Drawing, StyleAndColourRules) {
 }
 
 TEST(Drawing, ArcsAndPies) {
-    Running full;
+    RunningDocument full;
     // Same start and end point: a full ellipse in four segments.
     full.page().Arc(0, 0, 101, 51, 100, 25, 100, 25);
     Lines arc = full.Drawn();
     EXPECT_EQ(arc.size(), 5u);
     EXPECT_EQ(arc[0].substr(arc[0].size() - 2), " m");
-    Running point;
+    RunningDocument point;
     const TExtPoint p = point.page().ArcByAngles(0, 0, 101, 51, 30, 30);
     EXPECT_EQ(point.Drawn().size(), 2u); // "m" and "l" to the same point
     EXPECT_EQ(point.Drawn()[0].substr(0, point.Drawn()[0].size() - 2),
               point.Drawn()[1].substr(0, point.Drawn()[1].size() - 2));
     EXPECT_NEAR(p.X, 50.5 + 50 * std::cos(-30 * std::numbers::pi / 180), 1e-3);
-    Running quarter;
+    RunningDocument quarter;
     // A quarter turn from 0 to 90 degrees counter-clockwise (page view): one segment.
     quarter.page().ArcByAngles(0, 0, 101, 101, 0, 90);
     EXPECT_EQ(quarter.Drawn().size(), 2u);
-    Running thin;
+    RunningDocument thin;
     thin.page().RawArc(10, 10, 11, 50, 10, 10, 10, 50); // one unit wide: radius 0
     for (const std::string& l : thin.Drawn()) {
         if (l.back() == 'c') {
             EXPECT_EQ(l.substr(0, 8), "10.4999 ") << l;
         }
     }
-    Running pie;
+    RunningDocument pie;
     pie.page().Pie(0, 0, 101, 101, 100, 50, 50, 0);
     Lines slice = pie.Drawn();
     ASSERT_GE(slice.size(), 4u);
@@ -128,13 +109,13 @@ TEST(Drawing, ArcsAndPies) {
 }
 
 TEST(Drawing, RoundRectAndRotatedRectangle) {
-    Running r;
+    RunningDocument r;
     r.page().RoundRect(10, 10, 110, 60, 20, 10);
     const Lines rr = r.Drawn();
     ASSERT_EQ(rr.size(), 10u);
     EXPECT_EQ(rr.front(), "20 832 m");
     EXPECT_EQ(rr.back(), "h");
-    Running t;
+    RunningDocument t;
     t.page().RawRotatedRectangle(0, 0, 10, 2, 90);
     EXPECT_EQ(t.Drawn(), (Lines{"0 0 m", "0 10 l", "-2 10 l", "-2 0 l", "0 0 l"}));
 }

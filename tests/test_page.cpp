@@ -2,7 +2,7 @@
 #include "pdf/PDFException.h"
 #include "pdf/images/PDFImage.h"
 #include "pdf/page/PDFPage.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,12 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A running document with one small image, for page operations.
-struct Running {
-    ScratchDir scratch;
-    TPDFDocument doc;
-    explicit Running(int resolution = 72) {
-        doc.SetFileName(scratch.Path("page.pdf"));
-        doc.SetResolution(resolution);
-        doc.BeginDoc();
+
+// A running document with one small image, for page operations.
+struct Running : RunningDocument {
+    explicit Running(int resolution = 72) : RunningDocument(resolution) {
         TBitmap bmp(4, 2, TPixelFormat::pf24bit);
         doc.AddImageFromBitmap(bmp, icFlate);
-    }
-    TPDFPage& page() { return *doc.CurrentPage(); }
-    std::string Finish() {
-        doc.EndDoc();
-        return scratch.Path("page.pdf");
     }
 };
 

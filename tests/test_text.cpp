@@ -4,7 +4,7 @@
 #include "pdf/fonts/StandardFonts.h"
 #include "pdf/fonts/TextCodes.h"
 #include "pdf/page/PDFPage.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Running {
-    ScratchDir scratch;
-    TPDFDocument doc;
-    Running() {
-        doc.SetFileName(scratch.Path("text.pdf"));
-        doc.BeginDoc();
-    }
-    TPDFPage& page() { return *doc.CurrentPage(); }
-    Lines Drawn() {
-        Lines all = page().ContentLines();
-        return Lines(all.begin() + 1, all.end());
-    }
-    std::string Finish() {
-        doc.EndDoc();
-        return scratch.Path("text.pdf");
-    }
-};
 
 std::vector<std::string> LinkUris(const std::string& pdf) {
     std::vector<std::string> uris;
@@ -62,7 +45,7 @@ TEST(StandardFonts, WidthTablesFollowTheMetrics) {
 }
 
 TEST(StandardFonts, RegistryAliasesAndDictionaries) {
-    Running r;
+    RunningDocument r;
     TPDFFonts& fonts = r.doc.Fonts();
     TPDFFont& timesBold = fonts.GetFont("times", {fsBold, fsUnderline}, false);
     EXPECT_EQ(timesBold.FAlias, "F5");
@@ -108,7 +91,7 @@ TEST(TextCodes, CodePage1252AndHelpers) {
 }
 
 TEST(Text, StampLinesAtTenDegrees) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetActiveFont("Times", {fsBold}, 25, 0);
     p.SetTextRenderingMode(2);
@@ -130,7 +113,7 @@ TEST(Text, StampLinesAtTenDegrees) {
 }
 
 TEST(Text, StateOperatorsAreWrittenOnChange) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetCharacterSpacing(2);
     p.SetCharacterSpacing(2);
@@ -148,7 +131,7 @@ TEST(Text, StateOperatorsAreWrittenOnChange) {
 }
 
 TEST(Text, WidthsMeasureWithoutLocking) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetActiveFont("Helvetica", {}, 10, 0);
     EXPECT_EQ(p.GetTextWidth(""), 0);
@@ -166,7 +149,7 @@ TEST(Text, WidthsMeasureWithoutLocking) {
 }
 
 TEST(Text, DecorationBarsFollowTheRenderingMode) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetActiveFont("Helvetica", {fsUnderline}, 20, 0);
     p.SetBaselineMode(true);
@@ -201,7 +184,7 @@ TEST(Text, AutomaticLinks) {
         {"see http://a.example/x", 0, false, {}},
     };
     for (const auto& c : cases) {
-        Running r;
+        RunningDocument r;
         r.doc.SetAutoCreateURL(c.autoCreate);
         r.page().SetActiveFont("Helvetica", {}, 10, 0);
         r.page().TextOut(20, 30, c.orientation, c.text);
@@ -211,7 +194,7 @@ TEST(Text, AutomaticLinks) {
         EXPECT_TRUE(ValidPdf(pdf)) << c.text;
     }
     // The link covers its word: from the text's left plus the width before it.
-    Running r;
+    RunningDocument r;
     r.page().SetActiveFont("Helvetica", {}, 10, 0);
     r.page().TextOut(20, 30, 0, "see http://a.example/x");
     const auto& link = dynamic_cast<TPDFActionAnnotation&>(r.page().Annotation(0));
@@ -222,7 +205,7 @@ TEST(Text, AutomaticLinks) {
 }
 
 TEST(Links, AnnotationsActionsAndErrors) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     TPDFActionAnnotation& a = p.SetURL(50, 60, 10, 20, "http://x.example/(1)\\");
     TPDFActionAnnotation& b = p.SetURL(10, 20, 50, 60, "http://y.example/");

@@ -6,7 +6,7 @@
 #include "pdf/truetype/TTFData.h"
 #include "pdf/truetype/TrueTypeTables.h"
 #include "platform/FontService.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Running {
-    ScratchDir scratch;
-    TPDFDocument doc;
-    Running() {
-        doc.SetFileName(scratch.Path("tt.pdf"));
-        doc.BeginDoc();
-    }
-    TPDFPage& page() { return *doc.CurrentPage(); }
-    std::string Finish() {
-        doc.EndDoc();
-        return scratch.Path("tt.pdf");
-    }
-};
 
 // Runs fontTools (Debian's python3-fonttools) on a program and prints what `script` asks.
 std::string FontTools(const ScratchDir& dir, const Bytes& program, const std::string& script) {
@@ -91,7 +78,7 @@ TEST(FontService, NamesAliasesAndStyles) {
 }
 
 TEST(TrueTypeFonts, RegistryKindsAndDictionaries) {
-    Running r;
+    RunningDocument r;
     r.doc.SetNonEmbeddedFont({"times new roman"});
     TPDFFonts& fonts = r.doc.Fonts();
     TPDFFont& arial = fonts.GetFont("Arial", {}, false);
@@ -124,7 +111,7 @@ TEST(TrueTypeFonts, RegistryKindsAndDictionaries) {
 }
 
 TEST(TrueTypeFonts, UnicodeTextSwitchesVariantsAndComesBack) {
-    Running r;
+    RunningDocument r;
     TPDFPage& p = r.page();
     p.SetActiveFont("AR PL UMing CN", {}, 20, 0);
     const std::u16string text = u"A\u20AC\u4E2D\u6587 ok";
@@ -156,7 +143,7 @@ TEST(TrueTypeFonts, UnicodeTextSwitchesVariantsAndComesBack) {
 }
 
 TEST(TrueTypeFonts, ConversionFailureAndHexStrings) {
-    Running r;
+    RunningDocument r;
     r.page().SetActiveFont("Helvetica", {}, 10, 134);
     EXPECT_EQ(MessageOf([&] { r.page().TextOut(0, 0, 0, "\x81"); }), "Cannot convert text to unicode");
     EXPECT_EQ(UnicodeHexString("A", 0), "FEFF0041");

@@ -1,5 +1,6 @@
 #include "app/gui/Controls.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,12 @@ int TRadioGroup::ItemIndex() const { return FButtons.checkedId(); }
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* b = FButtons.button(index)) b->setChecked(true);
+}
+
+QPushButton* NamedButton(const QString& objectName, const QString& caption, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    return b;
 }
 
 TMenuItem::TMenuItem(const QString& objectName, const QString& caption, QObject* parent)

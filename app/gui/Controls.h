@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace folianth {
@@ -35,5 +36,8 @@ public:
 private:
     bool FChecked = false;
 };
+
+// A push button with its object name.
+QPushButton* NamedButton(const QString& objectName, const QString& caption, QWidget* parent);
 
 } // namespace folianth

@@ -14,11 +14,6 @@
 namespace folianth {
 
 namespace {
-QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QCheckBox* Check(const QString& name, const QString& caption, bool checked, QWidget* parent) {
     auto* c = new QCheckBox(caption, parent);
@@ -35,15 +30,15 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
     auto* group = new QGroupBox("图片所在目录和格式", this);
     edtpath = new QLineEdit(group);
     edtpath->setObjectName("edtpath");
-    btnpicpath = Button("btnpicpath", "浏览", group);
+    btnpicpath = NamedButton("btnpicpath", "浏览", group);
     ckbJPG = Check("ckbJPG", "JPG", true, group);
     ckbBMP = Check("ckbBMP", "BMP", false, group);
     CKBEMF = Check("CKBEMF", "EMF", false, group);
     ckbWMF = Check("ckbWMF", "WMF", false, group);
     ckbsub = Check("ckbsub", "包括子目录", false, group);
     rgaddmode = new TRadioGroup("rgaddmode", "增加方式", {"清空", "追加"}, 0, this);
-    Button1 = Button("Button1", "确定", this);
-    btnexit = Button("btnexit", "取消", this);
+    Button1 = NamedButton("Button1", "确定", this);
+    btnexit = NamedButton("btnexit", "取消", this);
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(edtpath, 0, 0, 1, 4);
@@ -100,9 +95,9 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     auto* output = new QGroupBox("输出文件", this);
     editpdf = new QLineEdit(QDir::homePath() + "/1.pdf", output);
     editpdf->setObjectName("editpdf");
-    Button2 = Button("Button2", "浏览", output);
-    Button1 = Button("Button1", "确定", this);
-    btnexit = Button("btnexit", "取消", this);
+    Button2 = NamedButton("Button2", "浏览", output);
+    Button1 = NamedButton("Button1", "确定", this);
+    btnexit = NamedButton("btnexit", "取消", this);
 
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);

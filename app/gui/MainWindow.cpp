@@ -18,11 +18,6 @@
 namespace folianth {
 
 namespace {
-QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 const char* const PictureFilter =
     "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.emf *.wmf);;"
     "JPEG Image File (*.jpg) (*.jpg);;JPEG Image File (*.jpeg) (*.jpeg);;"
@@ -67,20 +62,20 @@ TfrmFolianth::TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget
     connect(lvpic->header(), &QHeaderView::sectionClicked, this, [this](int column) { Sort(column); });
 
     auto* side = new QVBoxLayout;
-    btnhome = Button("btnhome", "⤒", central);
-    btnup = Button("btnup", "↑", central);
-    btndown = Button("btndown", "↓", central);
-    btnend = Button("btnend", "⤓", central);
+    btnhome = NamedButton("btnhome", "⤒", central);
+    btnup = NamedButton("btnup", "↑", central);
+    btndown = NamedButton("btndown", "↓", central);
+    btnend = NamedButton("btnend", "⤓", central);
     for (QPushButton* b : {btnhome, btnup, btndown, btnend}) {
         b->setFixedSize(32, 32);
         side->addWidget(b);
     }
     side->addStretch();
     auto* bottom = new QHBoxLayout;
-    btnAddFiles = Button("btnAddFiles", "添加图片文件", central);
-    btnAddFolder = Button("btnAddFolder", "添加图片目录", central);
-    btnCreatePdf = Button("btnCreatePdf", "生成PDF", central);
-    btnExit = Button("btnExit", "退出", central);
+    btnAddFiles = NamedButton("btnAddFiles", "添加图片文件", central);
+    btnAddFolder = NamedButton("btnAddFolder", "添加图片目录", central);
+    btnCreatePdf = NamedButton("btnCreatePdf", "生成PDF", central);
+    btnExit = NamedButton("btnExit", "退出", central);
     bottom->addStretch();
     for (QPushButton* b : {btnAddFiles, btnAddFolder, btnCreatePdf, btnExit}) bottom->addWidget(b);
     auto* top = new QHBoxLayout;

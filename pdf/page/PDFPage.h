@@ -140,6 +140,7 @@ public:
                              double endAngle);
     void RawArcSegment(bool moveFirst, double cx, double cy, double rx, double ry, double start,
                        double sweep);
+    void RawArcSegments(double cx, double cy, double rx, double ry, double start, double sweep);
     void RawPie(double x1, double y1, double x2, double y2, double sx, double sy, double ex,
                 double ey);
     bool PathBegun() const { return FPathBegun; }

@@ -224,39 +224,38 @@ ArcFrame FrameOf(double x1, double y1, double x2, double y2) {
 TExtPoint TPDFPage::RawArc(double x1, double y1, double x2, double y2, double sx, double sy,
                            double ex, double ey) {
     const ArcFrame f = FrameOf(x1, y1, x2, y2);
-    double start = std::atan2(-(sy - f.cy) * f.rx, (sx - f.cx) * f.ry);
+    const double start = std::atan2(-(sy - f.cy) * f.rx, (sx - f.cx) * f.ry);
     const double end = std::atan2(-(ey - f.cy) * f.rx, (ex - f.cx) * f.ry);
     const TExtPoint first{f.cx + f.rx * std::cos(start), f.cy - f.ry * std::sin(start)};
     double sweep = end - start;
-    if (sweep <= 0) sweep += 2 * std::numbers::pi;
-    bool moveFirst = true;
-    while (sweep > HalfPi) {
-        RawArcSegment(moveFirst, f.cx, f.cy, f.rx, f.ry, start, HalfPi);
-        moveFirst = false;
-        sweep -= HalfPi;
-        start += HalfPi;
-    }
-    if (sweep >= 0) RawArcSegment(moveFirst, f.cx, f.cy, f.rx, f.ry, start, sweep);
+    if (sweep <= 0) sweep += 2 * std::numbers::pi; // equal directions: a full ellipse
+    RawArcSegments(f.cx, f.cy, f.rx, f.ry, start, sweep);
     return first;
 }
 
 TExtPoint TPDFPage::RawArcByAngles(double x1, double y1, double x2, double y2, double startAngle,
                                    double endAngle) {
     const ArcFrame f = FrameOf(x1, y1, x2, y2);
-    double start = Radians(startAngle);
+    const double start = Radians(startAngle);
     const double end = Radians(endAngle);
     const TExtPoint first{f.cx + f.rx * std::cos(start), f.cy - f.ry * std::sin(start)};
     double sweep = end - start;
-    if (sweep < 0) sweep += 2 * std::numbers::pi;
+    if (sweep < 0) sweep += 2 * std::numbers::pi; // equal angles: a single point
+    RawArcSegments(f.cx, f.cy, f.rx, f.ry, start, sweep);
+    return first;
+}
+
+// Quarter turns, then the rest (which may be zero).
+void TPDFPage::RawArcSegments(double cx, double cy, double rx, double ry, double start,
+                              double sweep) {
     bool moveFirst = true;
     while (sweep > HalfPi) {
-        RawArcSegment(moveFirst, f.cx, f.cy, f.rx, f.ry, start, HalfPi);
+        RawArcSegment(moveFirst, cx, cy, rx, ry, start, HalfPi);
         moveFirst = false;
         sweep -= HalfPi;
         start += HalfPi;
     }
-    if (sweep >= 0) RawArcSegment(moveFirst, f.cx, f.cy, f.rx, f.ry, start, sweep);
-    return first;
+    if (sweep >= 0) RawArcSegment(moveFirst, cx, cy, rx, ry, start, sweep);
 }
 
 // One Bézier segment of the unit circle symmetric about its bisector, turned to the
