@@ -60,10 +60,10 @@ QImage SpriteStrip() {
         const int cx = f * w + w / 2;
         p.setPen(QPen(QColor(40, 40, 60), 2));
         p.setBrush(QColor(250, 210, 170));
-        p.drawEllipse(cx - 4, 2, 8, 8);               // head
-        p.drawLine(cx, 10, cx, 21);                   // body
-        p.drawLine(cx, 13, cx + legs[f][1], 18);      // arms
-        p.drawLine(cx, 21, cx + legs[f][0], 30);      // legs
+        p.drawEllipse(cx - 4, 2, 8, 8);          // head
+        p.drawLine(cx, 10, cx, 21);              // body
+        p.drawLine(cx, 13, cx + legs[f][1], 18); // arms
+        p.drawLine(cx, 21, cx + legs[f][0], 30); // legs
         p.drawLine(cx, 21, cx - legs[f][0] / 2, 30);
     }
     return strip;
@@ -75,8 +75,8 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     setObjectName("FrmAbout");
     setWindowTitle("关于");
     setFixedSize(474, 280);
-    auto label = [this](const QString& name, const QString& text, const QColor& colour, int x, int y,
-                        int w, int h) {
+    auto label = [this](const QString& name, const QString& text, const QColor& colour, int x,
+                        int y, int w, int h) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
         l->setGeometry(x, y, w, h);
@@ -127,9 +127,9 @@ TFrmAbout::TFrmAbout(QWidget* parent)
         GLPanel2->setObjectName("GLPanel2");
         GLPanel2->move(128, 40);
         const QColor window = palette().color(QPalette::Window);
-        GLPanel2->BackgroundColour =
-            std::uint32_t(window.red()) | (std::uint32_t(window.green()) << 8) |
-            (std::uint32_t(window.blue()) << 16);
+        GLPanel2->BackgroundColour = std::uint32_t(window.red()) |
+                                     (std::uint32_t(window.green()) << 8) |
+                                     (std::uint32_t(window.blue()) << 16);
     }
     Timer1.setInterval(2000);
     connect(&Timer1, &QTimer::timeout, this, [this] { SpriteTick(); });
@@ -138,7 +138,9 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     FBox->Render();
 }
 
-TFrmAbout::~TFrmAbout() { Shutdown(); }
+TFrmAbout::~TFrmAbout() {
+    Shutdown();
+}
 
 void TFrmAbout::showEvent(QShowEvent* event) {
     Label5->setText(ProcLabel->text());
@@ -167,11 +169,20 @@ void TFrmAbout::SpriteTick() {
 
 void TFrmAbout::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Left: FSprite.Press(TSprite::Key::Left); break;
-    case Qt::Key_Right: FSprite.Press(TSprite::Key::Right); break;
-    case Qt::Key_Up: FSprite.Press(TSprite::Key::Up); break;
-    case Qt::Key_Down: FSprite.Press(TSprite::Key::Down); break;
-    default: QDialog::keyPressEvent(event);
+    case Qt::Key_Left:
+        FSprite.Press(TSprite::Key::Left);
+        break;
+    case Qt::Key_Right:
+        FSprite.Press(TSprite::Key::Right);
+        break;
+    case Qt::Key_Up:
+        FSprite.Press(TSprite::Key::Up);
+        break;
+    case Qt::Key_Down:
+        FSprite.Press(TSprite::Key::Down);
+        break;
+    default:
+        QDialog::keyPressEvent(event);
     }
 }
 

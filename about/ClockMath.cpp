@@ -47,10 +47,18 @@ void TSprite::Tick() {
 
 void TSprite::Press(Key key) {
     switch (key) {
-    case Key::Left: X -= 5; break;
-    case Key::Right: X += 5; break;
-    case Key::Up: Y -= 5; break;
-    case Key::Down: Y += 5; break;
+    case Key::Left:
+        X -= 5;
+        break;
+    case Key::Right:
+        X += 5;
+        break;
+    case Key::Up:
+        Y -= 5;
+        break;
+    case Key::Down:
+        Y += 5;
+        break;
     }
 }
 

@@ -33,7 +33,9 @@ TClockWidget::TClockWidget(QWidget* parent) : QOpenGLWidget(parent) {
     setFixedSize(100, 100);
 }
 
-TClockWidget::~TClockWidget() { StopClock(); }
+TClockWidget::~TClockWidget() {
+    StopClock();
+}
 
 void TClockWidget::StartClock() {
     if (FRunning) return;
@@ -42,8 +44,8 @@ void TClockWidget::StartClock() {
     FThread = std::thread([this] {
         while (!FStop) {
             bool drew = false;
-            QMetaObject::invokeMethod(this, [this, &drew] { drew = Tick(); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, &drew] { drew = Tick(); }, Qt::BlockingQueuedConnection);
             if (!drew) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         FRunning = false;
@@ -54,7 +56,8 @@ void TClockWidget::StopClock() {
     if (!FThread.joinable()) return;
     FStop = true;
     // The thread may be waiting for the GUI thread to run its drawing: keep serving it.
-    while (FRunning) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (FRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     FThread.join();
 }
 

@@ -37,8 +37,8 @@ struct TConversionDriver::Prepared {
 // dropped.
 class TConversionDriver::Prefetcher {
 public:
-    Prefetcher(const std::vector<std::string>& files, std::function<Prepared(const std::string&)> prepare,
-               unsigned workers)
+    Prefetcher(const std::vector<std::string>& files,
+               std::function<Prepared(const std::string&)> prepare, unsigned workers)
         : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {}
 
     Prepared Take(std::size_t index) {
@@ -143,8 +143,7 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
 }
 
 // Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
-void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture,
-                                     TPDFPageSize paperSize) {
+void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
     int index;
     if (paperSize == psCustom) {
@@ -244,8 +243,8 @@ void TConversionDriver::WriteSeparatePdfs(const std::vector<std::string>& pictur
 }
 
 void TConversionDriver::WriteMergedPdfOnPaper(const std::vector<std::string>& pictures,
-                                              const std::string& fileName,
-                                              TPDFPageSize paperSize, int stretch) {
+                                              const std::string& fileName, TPDFPageSize paperSize,
+                                              int stretch) {
     WriteMerged(pictures, fileName, paperSize, stretch);
 }
 

@@ -30,13 +30,13 @@ struct TProtection {
 };
 
 struct TDriverOptions {
-    bool AutoLaunch = true;                // open every finished PDF
-    TCompressionType Compression = ctNone; // of page content streams
-    std::optional<TDateTime> FixedTime;    // creation date and identifier time
+    bool AutoLaunch = true;                 // open every finished PDF
+    TCompressionType Compression = ctNone;  // of page content streams
+    std::optional<TDateTime> FixedTime;     // creation date and identifier time
     std::optional<std::uint32_t> StampSeed; // seeds the stamp colours (reproducible runs)
-    TLauncher Launcher;                    // empty: the desktop's
-    unsigned Workers = 0;                  // threads preparing A4/A3 pictures; 0: one a core
-    std::optional<TProtection> Protection; // none: the files are not encrypted
+    TLauncher Launcher;                     // empty: the desktop's
+    unsigned Workers = 0;                   // threads preparing A4/A3 pictures; 0: one a core
+    std::optional<TProtection> Protection;  // none: the files are not encrypted
 };
 
 class TConversionDriver {
@@ -47,8 +47,8 @@ public:
     void WriteSeparatePdfs(const std::vector<std::string>& pictures, const std::string& folder);
     void WriteMergedPdfOnPaper(const std::vector<std::string>& pictures,
                                const std::string& fileName, TPDFPageSize paperSize, int stretch);
-    void WriteSeparatePdfsOnPaper(const std::vector<std::string>& pictures,
-                                  TPDFPageSize paperSize, int stretch, const std::string& folder);
+    void WriteSeparatePdfsOnPaper(const std::vector<std::string>& pictures, TPDFPageSize paperSize,
+                                  int stretch, const std::string& folder);
 
     // The picture being worked on when the run stopped (for error reports).
     const std::string& CurrentPicture() const { return FCurrentPicture; }

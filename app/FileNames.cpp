@@ -9,7 +9,8 @@ namespace folianth {
 std::string GetProgramFolder() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    std::string folder = ec ? std::filesystem::current_path().string() : self.parent_path().string();
+    std::string folder =
+        ec ? std::filesystem::current_path().string() : self.parent_path().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
 }

@@ -16,15 +16,16 @@ namespace folianth {
 
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 // Byte order after mapping a-z to A-Z; a text that begins the other comes first.
 bool LessIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) {
-                                            return static_cast<unsigned char>(AsciiUpper(x)) <
-                                                   static_cast<unsigned char>(AsciiUpper(y));
-                                        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(AsciiUpper(x)) <
+               static_cast<unsigned char>(AsciiUpper(y));
+    });
 }
 
 bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& extension) {
@@ -36,7 +37,9 @@ bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& exten
 
 } // namespace
 
-std::string SizeText(std::uint64_t bytes) { return std::to_string(bytes / 1000) + "KB"; }
+std::string SizeText(std::uint64_t bytes) {
+    return std::to_string(bytes / 1000) + "KB";
+}
 
 std::string DateText(std::int64_t secondsSinceEpoch) {
     const std::time_t t = std::time_t(secondsSinceEpoch);
@@ -52,7 +55,7 @@ void TPictureList::AddPictureFile(const std::string& fileName) {
     added.FileName = fileName;
     FRows.push_back(std::move(added));
     // Opened, not only looked up: a picture that cannot be read is refused here.
-    struct stat st{};
+    struct stat st {};
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     const int error = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -110,7 +113,8 @@ void TPictureList::DeleteSelected() {
 }
 
 void TPictureList::ClearSelection() {
-    for (TPictureRow& r : FRows) r.Selected = false;
+    for (TPictureRow& r : FRows)
+        r.Selected = false;
 }
 
 int TPictureList::FirstSelected() const {
@@ -176,9 +180,12 @@ void TPictureList::Sort(int key) {
     FSortKey = key;
     std::stable_sort(FRows.begin(), FRows.end(), [key](const TPictureRow& a, const TPictureRow& b) {
         switch (key) {
-        case 1: return a.Size < b.Size;
-        case 2: return a.Time < b.Time;
-        default: return LessIgnoringAsciiCase(a.FileName, b.FileName);
+        case 1:
+            return a.Size < b.Size;
+        case 2:
+            return a.Time < b.Time;
+        default:
+            return LessIgnoringAsciiCase(a.FileName, b.FileName);
         }
     });
 }
@@ -186,7 +193,8 @@ void TPictureList::Sort(int key) {
 std::vector<std::string> TPictureList::FileNames() const {
     std::vector<std::string> names;
     names.reserve(FRows.size());
-    for (const TPictureRow& r : FRows) names.push_back(r.FileName);
+    for (const TPictureRow& r : FRows)
+        names.push_back(r.FileName);
     return names;
 }
 

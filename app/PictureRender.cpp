@@ -42,8 +42,7 @@ TBitmap LoadPicture(const std::string& source, int width, int height) {
 
 } // namespace
 
-std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width,
-                                                 int height) {
+std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height) {
     TBitmap picture = LoadPicture(source, width, height);
     if (picture.Width() != width || picture.Height() != height)
         picture = ResampleBitmap(picture, width, height);

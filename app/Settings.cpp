@@ -19,7 +19,9 @@ const char* const WindowMark = "****************************";
 const char* const SectionEnd = "------------------";
 const char* const FileEnd = "|||||||||||||||||||||";
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 // The names a user property is written under, by the property's own name.
 const char* WrittenName(const char* property) {
@@ -35,7 +37,8 @@ const char* WrittenName(const char* property) {
 void Collect(QObject* parent, std::vector<QObject*>& out) {
     for (QObject* child : parent->children()) {
         out.push_back(child);
-        if (!child->isWidgetType() || !static_cast<QWidget*>(child)->isWindow()) Collect(child, out);
+        if (!child->isWidgetType() || !static_cast<QWidget*>(child)->isWindow())
+            Collect(child, out);
     }
 }
 
@@ -91,8 +94,7 @@ void TCfgWriteStream::WriteString(const std::string& text) {
     if (!FStream) throw EFileError("Cannot write file \"" + FFileName + "\"");
 }
 
-TCfgReadStream::TCfgReadStream(const std::string& fileName)
-    : FStream(fileName, std::ios::binary) {
+TCfgReadStream::TCfgReadStream(const std::string& fileName) : FStream(fileName, std::ios::binary) {
     if (!FStream) throw EFileError("Cannot open file \"" + fileName + "\"");
 }
 
@@ -116,9 +118,8 @@ std::string PropertyRecord(QObject* component) {
     const char* written = WrittenName(user.name());
     if (!written) return {};
     QVariant value = user.read(component);
-    const std::string text = value.typeId() == QMetaType::Bool
-                                 ? (value.toBool() ? "True" : "False")
-                                 : value.toString().toStdString();
+    const std::string text = value.typeId() == QMetaType::Bool ? (value.toBool() ? "True" : "False")
+                                                               : value.toString().toStdString();
     return component->objectName().toStdString() + "," + written + "," + text;
 }
 
@@ -128,7 +129,8 @@ void ApplyPropertyRecord(QObject* window, const std::string& record) {
     const std::size_t second = record.find(',', first + 1);
     if (second == std::string::npos) return;
     const QString name = QString::fromStdString(record.substr(0, first));
-    const QByteArray property = QByteArray::fromStdString(record.substr(first + 1, second - first - 1));
+    const QByteArray property =
+        QByteArray::fromStdString(record.substr(first + 1, second - first - 1));
     const QString value = QString::fromStdString(record.substr(second + 1));
     QObject* component = FindComponent(window, name);
     if (!component) return; // a control that no longer exists
@@ -139,8 +141,10 @@ void ApplyPropertyRecord(QObject* window, const std::string& record) {
         QVariant converted;
         switch (p.typeId()) {
         case QMetaType::Bool:
-            if (value.compare("True", Qt::CaseInsensitive) == 0) converted = true;
-            else if (value.compare("False", Qt::CaseInsensitive) == 0) converted = false;
+            if (value.compare("True", Qt::CaseInsensitive) == 0)
+                converted = true;
+            else if (value.compare("False", Qt::CaseInsensitive) == 0)
+                converted = false;
             break;
         case QMetaType::Int: {
             bool ok = false;
@@ -148,7 +152,8 @@ void ApplyPropertyRecord(QObject* window, const std::string& record) {
             if (ok) converted = n;
             break;
         }
-        default: converted = value;
+        default:
+            converted = value;
         }
         if (!converted.isValid() || !p.write(component, converted))
             throw Exception("Invalid property value \"" + value.toStdString() + "\" of " +
@@ -211,7 +216,8 @@ std::string SettingsFileName() {
     if (access(GetProgramFolder().c_str(), W_OK) == 0) return beside;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base = config && *config ? config : std::string(home ? home : ".") + "/.config";
+    const std::string base =
+        config && *config ? config : std::string(home ? home : ".") + "/.config";
     std::filesystem::create_directories(base + "/folianth");
     return base + "/folianth/folianth.set";
 }
@@ -220,8 +226,8 @@ void SaveSettings(const std::string& fileName, const std::vector<QObject*>& wind
     std::error_code ec;
     if (std::filesystem::exists(fileName, ec)) {
         // A read-only file is replaced too.
-        std::filesystem::permissions(fileName, std::filesystem::perms::owner_read |
-                                                   std::filesystem::perms::owner_write, ec);
+        std::filesystem::permissions(
+            fileName, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
         std::filesystem::remove(fileName, ec);
     }
     TCfgAppSaveSet save(fileName, windows);

@@ -44,11 +44,16 @@ std::vector<std::string> SplitList(const std::string& text) {
 unsigned ParseTypes(const std::string& text) {
     unsigned kinds = 0;
     for (const std::string& t : SplitList(text)) {
-        if (t == "jpg") kinds |= pkfJpg;
-        else if (t == "bmp") kinds |= pkfBmp;
-        else if (t == "emf") kinds |= pkfEmf;
-        else if (t == "wmf") kinds |= pkfWmf;
-        else throw EUsage("unknown picture type '" + t + "' (use jpg, bmp, emf, wmf)");
+        if (t == "jpg")
+            kinds |= pkfJpg;
+        else if (t == "bmp")
+            kinds |= pkfBmp;
+        else if (t == "emf")
+            kinds |= pkfEmf;
+        else if (t == "wmf")
+            kinds |= pkfWmf;
+        else
+            throw EUsage("unknown picture type '" + t + "' (use jpg, bmp, emf, wmf)");
     }
     if (kinds == 0) throw EUsage("--types needs at least one of jpg, bmp, emf, wmf");
     return kinds;
@@ -58,7 +63,7 @@ TPDFCtiptoOptions ParsePermissions(const std::string& text) {
     static const struct {
         const char* name;
         TPDFCriptoOption option;
-    } names[] = {{"print", coPrint},         {"modify", coModifyStructure},
+    } names[] = {{"print", coPrint},          {"modify", coModifyStructure},
                  {"copy", coCopyInformation}, {"annotate", coModifyAnnotation},
                  {"print-high", coPrintHi},   {"fill", coFillAnnotation},
                  {"extract", coExtractInfo},  {"assemble", coAssemble}};
@@ -88,7 +93,8 @@ std::string FirstLine(const std::string& file) {
 bool EndsWithPdf(const std::string& name) {
     if (name.size() < 4) return false;
     std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".pdf";
 }
 
@@ -96,13 +102,18 @@ bool EndsWithPdf(const std::string& name) {
 
 TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     static const option longOptions[] = {
-        {"output", required_argument, nullptr, 'o'},   {"separate", no_argument, nullptr, 's'},
-        {"paper", required_argument, nullptr, 'p'},    {"stretch", no_argument, nullptr, optStretch},
+        {"output", required_argument, nullptr, 'o'},
+        {"separate", no_argument, nullptr, 's'},
+        {"paper", required_argument, nullptr, 'p'},
+        {"stretch", no_argument, nullptr, optStretch},
         {"folder", required_argument, nullptr, optFolder},
         {"recursive", no_argument, nullptr, optRecursive},
-        {"types", required_argument, nullptr, optTypes}, {"sort", required_argument, nullptr, optSort},
-        {"open", no_argument, nullptr, optOpen},       {"compress", no_argument, nullptr, optCompress},
-        {"quiet", no_argument, nullptr, 'q'},          {"help", no_argument, nullptr, 'h'},
+        {"types", required_argument, nullptr, optTypes},
+        {"sort", required_argument, nullptr, optSort},
+        {"open", no_argument, nullptr, optOpen},
+        {"compress", no_argument, nullptr, optCompress},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, optVersion},
         {"user-password", required_argument, nullptr, optUserPassword},
         {"owner-password", required_argument, nullptr, optOwnerPassword},
@@ -119,48 +130,92 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     while ((c = getopt_long(argc, argv, ":o:sp:qh", longOptions, nullptr)) != -1) {
         const std::string arg = optarg ? optarg : "";
         switch (c) {
-        case 'o': o.Output = arg; break;
-        case 's': o.Separate = true; break;
+        case 'o':
+            o.Output = arg;
+            break;
+        case 's':
+            o.Separate = true;
+            break;
         case 'p':
-            if (arg == "picture") o.Paper = TPaper::Picture;
-            else if (arg == "a4") o.Paper = TPaper::A4;
-            else if (arg == "a3") o.Paper = TPaper::A3;
-            else throw EUsage("unknown paper '" + arg + "' (use picture, a4 or a3)");
+            if (arg == "picture")
+                o.Paper = TPaper::Picture;
+            else if (arg == "a4")
+                o.Paper = TPaper::A4;
+            else if (arg == "a3")
+                o.Paper = TPaper::A3;
+            else
+                throw EUsage("unknown paper '" + arg + "' (use picture, a4 or a3)");
             break;
-        case optStretch: o.Stretch = true; break;
-        case optFolder: o.Folders.push_back(arg); break;
-        case optRecursive: o.Recursive = true; break;
-        case optTypes: o.Types = ParseTypes(arg); break;
+        case optStretch:
+            o.Stretch = true;
+            break;
+        case optFolder:
+            o.Folders.push_back(arg);
+            break;
+        case optRecursive:
+            o.Recursive = true;
+            break;
+        case optTypes:
+            o.Types = ParseTypes(arg);
+            break;
         case optSort:
-            if (arg == "name") o.Sort = 0;
-            else if (arg == "size") o.Sort = 1;
-            else if (arg == "date") o.Sort = 2;
-            else throw EUsage("unknown sort key '" + arg + "' (use name, size or date)");
+            if (arg == "name")
+                o.Sort = 0;
+            else if (arg == "size")
+                o.Sort = 1;
+            else if (arg == "date")
+                o.Sort = 2;
+            else
+                throw EUsage("unknown sort key '" + arg + "' (use name, size or date)");
             break;
-        case optOpen: o.Open = true; break;
-        case optCompress: o.Compress = true; break;
-        case 'q': o.Quiet = true; break;
-        case 'h': o.Help = true; break;
-        case optVersion: o.Version = true; break;
-        case optUserPassword: o.UserPassword = arg; break;
-        case optOwnerPassword: o.OwnerPassword = arg; break;
-        case optUserPasswordFile: o.UserPassword = FirstLine(arg); break;
-        case optOwnerPasswordFile: o.OwnerPassword = FirstLine(arg); break;
+        case optOpen:
+            o.Open = true;
+            break;
+        case optCompress:
+            o.Compress = true;
+            break;
+        case 'q':
+            o.Quiet = true;
+            break;
+        case 'h':
+            o.Help = true;
+            break;
+        case optVersion:
+            o.Version = true;
+            break;
+        case optUserPassword:
+            o.UserPassword = arg;
+            break;
+        case optOwnerPassword:
+            o.OwnerPassword = arg;
+            break;
+        case optUserPasswordFile:
+            o.UserPassword = FirstLine(arg);
+            break;
+        case optOwnerPasswordFile:
+            o.OwnerPassword = FirstLine(arg);
+            break;
         case optPermissions:
             o.Permissions = ParsePermissions(arg);
             o.PermissionsGiven = true;
             break;
         case optKeyLength:
-            if (arg == "40") o.KeyLength = kl40;
-            else if (arg == "128") o.KeyLength = kl128;
-            else throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
+            if (arg == "40")
+                o.KeyLength = kl40;
+            else if (arg == "128")
+                o.KeyLength = kl128;
+            else
+                throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
             o.KeyLengthGiven = true;
             break;
-        case ':': throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
-        default: throw EUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        case ':':
+            throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
+        default:
+            throw EUsage(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
-    for (int i = optind; i < argc; ++i) o.Pictures.push_back(argv[i]);
+    for (int i = optind; i < argc; ++i)
+        o.Pictures.push_back(argv[i]);
     if (o.Help || o.Version) return o;
     if (o.Output.empty()) throw EUsage("the output is missing (-o FILE.pdf, or -o FOLDER with -s)");
     if (!o.Separate && !EndsWithPdf(o.Output))
@@ -222,6 +277,8 @@ Examples:
 )";
 }
 
-std::string VersionText() { return std::string("folianth-cli ") + FOLIANTH_VERSION + "\n"; }
+std::string VersionText() {
+    return std::string("folianth-cli ") + FOLIANTH_VERSION + "\n";
+}
 
 } // namespace folianth::cli

@@ -10,7 +10,7 @@ extern "C" void OnInterrupt(int) {
 }
 
 void InstallInterruptHandler() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

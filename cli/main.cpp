@@ -40,7 +40,8 @@ TPDFPageSize PaperSize(TPaper paper) {
     return paper == TPaper::A3 ? psA3 : paper == TPaper::A4 ? psA4 : psCustom;
 }
 
-void Convert(const TCliOptions& o, TConversionDriver& driver, const std::vector<std::string>& pictures) {
+void Convert(const TCliOptions& o, TConversionDriver& driver,
+             const std::vector<std::string>& pictures) {
     const int stretch = o.Stretch ? 1 : 0;
     if (o.Separate) {
         std::filesystem::create_directories(o.Output);
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
             driverOptions.StampSeed = std::uint32_t(*epoch);
         }
     } catch (const EUsage& e) {
-        std::cerr << "folianth-cli: " << e.what() << "\nTry 'folianth-cli --help' for more information.\n";
+        std::cerr << "folianth-cli: " << e.what()
+                  << "\nTry 'folianth-cli --help' for more information.\n";
         return ExitUsage;
     }
     if (options.Help) {
@@ -86,15 +88,16 @@ int main(int argc, char** argv) {
     driverOptions.AutoLaunch = options.Open;
     driverOptions.Compression = options.Compress ? ctFlate : ctNone;
     if (options.UserPassword || options.OwnerPassword)
-        driverOptions.Protection = TProtection{options.UserPassword.value_or(""),
-                                               options.OwnerPassword.value_or(""),
-                                               options.Permissions, options.KeyLength};
+        driverOptions.Protection =
+            TProtection{options.UserPassword.value_or(""), options.OwnerPassword.value_or(""),
+                        options.Permissions, options.KeyLength};
     TConversionDriver driver(progress, driverOptions);
     try {
         TPictureList list;
         for (const std::string& folder : options.Folders)
             list.AddFolder(folder, options.Types, options.Recursive, false);
-        for (const std::string& picture : options.Pictures) list.AddPictureFile(picture);
+        for (const std::string& picture : options.Pictures)
+            list.AddPictureFile(picture);
         if (options.Sort >= 0) list.Sort(options.Sort);
         Convert(options, driver, list.FileNames());
     } catch (const std::exception& e) {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes rest(data + 2 + split, data + size);
     try {
         const CharMap map = ReadCharMap(cmap);
-        for (std::uint32_t c : {0u, 32u, 65u, 0x4E2Du, 0xFFFFu}) map.GlyphOf(c);
+        for (std::uint32_t c : {0u, 32u, 65u, 0x4E2Du, 0xFFFFu})
+            map.GlyphOf(c);
     } catch (const Exception&) {
     }
     try {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bytes loca(rest.begin(), rest.begin() + std::ptrdiff_t(locaSize));
         const Bytes glyf(rest.begin() + std::ptrdiff_t(locaSize), rest.end());
         std::vector<Glyph> glyphs = ReadGlyphs(loca, std::uint32_t(glyf.size()), size % 2, 15);
-        for (Glyph& g : glyphs) g.Used = true;
+        for (Glyph& g : glyphs)
+            g.Used = true;
         MarkComponents(glyphs, [&](std::uint32_t offset, std::uint32_t length) {
             return Bytes(glyf.begin() + offset, glyf.begin() + offset + length);
         });

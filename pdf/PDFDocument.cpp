@@ -2,9 +2,9 @@
 
 #include "pdf/PDFActions.h"
 #include "pdf/PDFException.h"
-#include "pdf/fonts/PDFFont.h"
 #include "pdf/PDFOutput.h"
 #include "pdf/PDFSecurity.h"
+#include "pdf/fonts/PDFFont.h"
 #include "pdf/images/PDFImage.h"
 #include "pdf/page/PDFPage.h"
 #include "pdf/pdfMD5.h"
@@ -56,8 +56,7 @@ int TPDFPages::IndexOf(const TPDFPage* page) const {
 TPDFDocument::TPDFDocument()
     : FPages(std::make_unique<TPDFPages>(*this, false)),
       FWatermarks(std::make_unique<TPDFPages>(*this, true)),
-      FImages(std::make_unique<TPDFImages>(*this)),
-      FFonts(std::make_unique<TPDFFonts>(*this)),
+      FImages(std::make_unique<TPDFImages>(*this)), FFonts(std::make_unique<TPDFFonts>(*this)),
       FActions(std::make_unique<TPDFActions>(*this)) {
     FDocumentInfo.CreationDate = TDateTime::Now();
 }
@@ -336,12 +335,16 @@ void TPDFDocument::SaveDocument() {
     for (int i = 0; i < FActions->Count(); ++i)
         if (FActions->Items(i).ObjectNumber < 1)
             FActions->Items(i).ObjectNumber = GetNextObjectNumber();
-    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).CloseCanvas();
-    for (int i = 0; i < FWatermarks->Count(); ++i) FWatermarks->Items(i).Save();
+    for (int i = 0; i < FWatermarks->Count(); ++i)
+        FWatermarks->Items(i).CloseCanvas();
+    for (int i = 0; i < FWatermarks->Count(); ++i)
+        FWatermarks->Items(i).Save();
     SavePageTree();
     if (!FOnePass)
-        for (int i = 0; i < FPages->Count(); ++i) FPages->Items(i).Save();
-    for (int i = 0; i < FActions->Count(); ++i) FActions->Items(i).Save();
+        for (int i = 0; i < FPages->Count(); ++i)
+            FPages->Items(i).Save();
+    for (int i = 0; i < FActions->Count(); ++i)
+        FActions->Items(i).Save();
     SaveCatalog();
     if (FProtectionEnabled) SaveEncryption();
     FFonts->SaveAll();

@@ -231,7 +231,7 @@ private:
     std::uint64_t FXRefOffset = 0;
     std::string FFileID;
     int FPermissions = 0;
-    std::vector<std::uint8_t> FKey;          // the file key (5 or 16 bytes)
+    std::vector<std::uint8_t> FKey;           // the file key (5 or 16 bytes)
     std::vector<std::uint8_t> FOwnerKeyValue; // the /O entry
 
     std::unique_ptr<TPDFPages> FPages;

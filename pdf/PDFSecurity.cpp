@@ -13,31 +13,35 @@ namespace folianth {
 
 namespace {
 
-constexpr std::uint8_t Pad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41,
-                                  0x64, 0x00, 0x4E, 0x56, 0xFF, 0xFA, 0x01, 0x08,
-                                  0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68, 0x3E, 0x80,
-                                  0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+constexpr std::uint8_t Pad[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                  0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                  0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
 TMD5Digest Digest(std::initializer_list<std::span<const std::uint8_t>> parts) {
     TMD5 md5;
-    for (auto part : parts) md5.Update(part.data(), part.size());
+    for (auto part : parts)
+        md5.Update(part.data(), part.size());
     return md5.Final();
 }
 
 // Revision 3 hashes its digests 50 more times.
 TMD5Digest Strengthen(TMD5Digest digest, TPDFKeyLength keyLength) {
     if (keyLength == kl128)
-        for (int i = 0; i < 50; ++i) digest = Digest({digest});
+        for (int i = 0; i < 50; ++i)
+            digest = Digest({digest});
     return digest;
 }
 
-std::size_t KeyBytes(TPDFKeyLength keyLength) { return keyLength == kl128 ? 16 : 5; }
+std::size_t KeyBytes(TPDFKeyLength keyLength) {
+    return keyLength == kl128 ? 16 : 5;
+}
 
 // Enciphers data 20 times (revision 3), pass i with every byte of the key XORed with i.
 void Rc4Passes(const TBytes& key, std::span<std::uint8_t> data, int from, int to) {
     for (int i = from; i <= to; ++i) {
         TBytes passKey = key;
-        for (std::uint8_t& b : passKey) b ^= std::uint8_t(i);
+        for (std::uint8_t& b : passKey)
+            b ^= std::uint8_t(i);
         TRC4(passKey).Process(data);
     }
 }
@@ -112,8 +116,8 @@ TBytes ObjectKey(const TBytes& key, int objectNumber, TPDFKeyLength keyLength) {
     return TBytes(digest.begin(), digest.begin() + (keyLength == kl128 ? 16 : 10));
 }
 
-std::string CryptString(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
-                        int objectNumber, std::string text) {
+std::string CryptString(bool enabled, const TBytes& key, TPDFKeyLength keyLength, int objectNumber,
+                        std::string text) {
     if (!enabled || text.empty()) return text;
     TRC4(ObjectKey(key, objectNumber, keyLength))
         .Process({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
@@ -133,7 +137,8 @@ std::string CryptHexString(bool enabled, const TBytes& key, TPDFKeyLength keyLen
     TBytes bytes = HexToBytes(hexText);
     TRC4(ObjectKey(key, objectNumber, keyLength)).Process(bytes);
     std::string out;
-    for (std::uint8_t b : bytes) out += ByteToHex(b);
+    for (std::uint8_t b : bytes)
+        out += ByteToHex(b);
     return out;
 }
 

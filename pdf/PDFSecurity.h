@@ -35,8 +35,8 @@ TBytes CalcUserPassword(const TBytes& key, const TBytes& fileId, TPDFKeyLength k
 TBytes ObjectKey(const TBytes& key, int objectNumber, TPDFKeyLength keyLength);
 
 // Text or data enciphered with an object's key; unchanged when not enabled or empty.
-std::string CryptString(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
-                        int objectNumber, std::string text);
+std::string CryptString(bool enabled, const TBytes& key, TPDFKeyLength keyLength, int objectNumber,
+                        std::string text);
 std::string CryptHexString(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
                            int objectNumber, const std::string& hexText);
 void CryptStream(bool enabled, const TBytes& key, TPDFKeyLength keyLength,

@@ -5,7 +5,8 @@
 namespace folianth {
 
 TRC4::TRC4(std::span<const std::uint8_t> key) {
-    for (int i = 0; i < 256; ++i) FS[i] = std::uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        FS[i] = std::uint8_t(i);
     std::uint8_t j = 0;
     for (int i = 0; i < 256; ++i) {
         j = std::uint8_t(j + FS[i] + key[std::size_t(i) % key.size()]);

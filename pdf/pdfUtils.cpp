@@ -97,44 +97,79 @@ void NormalizeRectExt(double& left, double& top, double& right, double& bottom) 
 
 int CharSetToCodePage(std::uint8_t charset) {
     switch (charset == 1 ? 0 : charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 1252;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 1252;
     }
 }
 
 std::string UnicodeHexString(std::string_view text, std::uint8_t charset) {
     int codePage = 1252;
     switch (charset) {
-    case 128: codePage = 932; break;
-    case 129: codePage = 949; break;
-    case 134: codePage = 936; break;
-    case 136: codePage = 950; break;
-    case 161: codePage = 1253; break;
-    case 162: codePage = 1254; break;
-    case 186: codePage = 1257; break;
-    case 204: codePage = 1251; break;
-    case 238: codePage = 1250; break;
+    case 128:
+        codePage = 932;
+        break;
+    case 129:
+        codePage = 949;
+        break;
+    case 134:
+        codePage = 936;
+        break;
+    case 136:
+        codePage = 950;
+        break;
+    case 161:
+        codePage = 1253;
+        break;
+    case 162:
+        codePage = 1254;
+        break;
+    case 186:
+        codePage = 1257;
+        break;
+    case 204:
+        codePage = 1251;
+        break;
+    case 238:
+        codePage = 1250;
+        break;
     }
     const std::u16string wide = CodePageToUTF16(text, codePage);
     if (wide.empty()) return {};
     static const char hex[] = "0123456789ABCDEF";
     std::string out = "FEFF";
     for (char16_t u : wide)
-        for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 15];
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += hex[(u >> shift) & 15];
     return out;
 }
 

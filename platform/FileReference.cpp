@@ -39,7 +39,7 @@ private:
 } // namespace
 
 TFileReference TFileReference::Of(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) Raise("Cannot open file", path);
     TFileReference ref;
     ref.Path = path;
@@ -51,7 +51,7 @@ TFileReference TFileReference::Of(const std::string& path) {
 void TFileReference::CopyTo(
     const std::function<void(const std::uint8_t*, std::size_t)>& sink) const {
     const Fd fd(Path);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) Raise("Cannot read file", Path);
     if (std::uint64_t(st.st_size) != Size || MTimeNs(st) != ModifiedNs)
         throw EFileError("The file \"" + Path + "\" changed while the PDF was being written");

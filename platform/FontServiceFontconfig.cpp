@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace folianth {
 
@@ -102,7 +102,8 @@ std::vector<Face> ListFaces(const std::string& family) {
         return std::tuple(f.bold, f.italic, std::abs(f.width - FC_WIDTH_NORMAL),
                           std::abs(f.weight - target), f.file, f.index);
     };
-    std::sort(faces.begin(), faces.end(), [&](const Face& a, const Face& b) { return rank(a) < rank(b); });
+    std::sort(faces.begin(), faces.end(),
+              [&](const Face& a, const Face& b) { return rank(a) < rank(b); });
     if (set) FcFontSetDestroy(set);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -118,7 +119,8 @@ std::vector<std::string> StrongAliases(const std::string& name) {
     std::vector<std::string> aliases;
     FcValue value;
     FcValueBinding binding;
-    for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+    for (int i = 0;
+         FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
         if (value.type != FcTypeString) continue;
         const std::string family = reinterpret_cast<const char*>(value.u.s);
         if (Fold(family) == Fold(name)) continue;
@@ -217,7 +219,8 @@ public:
     TFaceMetrics Metrics() const override {
         TFaceMetrics m;
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_OS2));
-        const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_POST));
+        const auto* post =
+            static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(FFace, FT_SFNT_POST));
         if (os2 && os2->version != 0xFFFF) {
             m.Ascent = Scale(os2->usWinAscent);
             m.Descent = Scale(os2->usWinDescent);
@@ -285,20 +288,35 @@ namespace {
 // A language whose script a Windows character set stands for.
 const char* LanguageOf(std::uint8_t charset) {
     switch (charset) {
-    case 128: return "ja";
-    case 129: case 130: return "ko";
-    case 134: return "zh-cn";
-    case 136: return "zh-tw";
-    case 161: return "el";
-    case 162: return "tr";
-    case 163: return "vi";
-    case 177: return "he";
-    case 178: return "ar";
-    case 186: return "lt";
-    case 204: return "ru";
-    case 222: return "th";
-    case 238: return "pl";
-    default: return "en";
+    case 128:
+        return "ja";
+    case 129:
+    case 130:
+        return "ko";
+    case 134:
+        return "zh-cn";
+    case 136:
+        return "zh-tw";
+    case 161:
+        return "el";
+    case 162:
+        return "tr";
+    case 163:
+        return "vi";
+    case 177:
+        return "he";
+    case 178:
+        return "ar";
+    case 186:
+        return "lt";
+    case 204:
+        return "ru";
+    case 222:
+        return "th";
+    case 238:
+        return "pl";
+    default:
+        return "en";
     }
 }
 

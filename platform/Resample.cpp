@@ -28,7 +28,8 @@ std::vector<Contribution> Contributions(int in, int out) {
             c.first = int(std::floor(from));
             const int last = std::min(in - 1, int(std::ceil(to)) - 1);
             for (int k = c.first; k <= last; ++k)
-                c.weights.push_back(float((std::min(to, k + 1.0) - std::max(from, double(k))) / scale));
+                c.weights.push_back(
+                    float((std::min(to, k + 1.0) - std::max(from, double(k))) / scale));
         } else {
             // Bilinear: the two input samples around the output sample's centre.
             const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(in - 1));
@@ -40,7 +41,9 @@ std::vector<Contribution> Contributions(int in, int out) {
     return result;
 }
 
-std::uint8_t ToByte(float v) { return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+std::uint8_t ToByte(float v) {
+    return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+}
 
 } // namespace
 
@@ -80,10 +83,12 @@ TBitmap ResampleBitmap(const TBitmap& source, int width, int height) {
         for (std::size_t k = 0; k < c.weights.size(); ++k) {
             const float w = c.weights[k];
             const float* row = wide.data() + rowFloats * std::size_t(c.first + int(k));
-            for (std::size_t i = 0; i < rowFloats; ++i) acc[i] += w * row[i];
+            for (std::size_t i = 0; i < rowFloats; ++i)
+                acc[i] += w * row[i];
         }
         std::uint8_t* dst = result.ScanLine(y);
-        for (std::size_t i = 0; i < rowFloats; ++i) dst[i] = ToByte(acc[i]);
+        for (std::size_t i = 0; i < rowFloats; ++i)
+            dst[i] = ToByte(acc[i]);
     }
     return result;
 }

@@ -21,7 +21,8 @@ static bool Drawn(const QImage& image) {
     QImage small = image.scaled(64, 64);
     QSet<QRgb> colours;
     for (int y = 0; y < small.height(); ++y)
-        for (int x = 0; x < small.width(); ++x) colours.insert(small.pixel(x, y));
+        for (int x = 0; x < small.width(); ++x)
+            colours.insert(small.pixel(x, y));
     return colours.size() > 4;
 }
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     Tfrmpicdir picdir;
     TfrmFolianth main(createPdf, picdir);
     QStringList pictures;
-    for (int i = 2; i < argc; ++i) pictures << argv[i];
+    for (int i = 2; i < argc; ++i)
+        pictures << argv[i];
     main.AddPictureFiles(pictures);
     main.resize(829, 500);
     main.show();
@@ -46,7 +48,9 @@ int main(int argc, char** argv) {
         const struct {
             QWidget* window;
             const char* name;
-        } shots[] = {{&main, "main-window.png"}, {&createPdf, "create-pdf.png"}, {&picdir, "add-folder.png"}};
+        } shots[] = {{&main, "main-window.png"},
+                     {&createPdf, "create-pdf.png"},
+                     {&picdir, "add-folder.png"}};
         for (const auto& s : shots) {
             const QImage image = s.window->grab().toImage();
             const QString path = folder + "/" + s.name;

@@ -35,7 +35,8 @@ TEST(About, MemoryLabel) {
 TEST(About, SpriteWrapsAndMovesWithTheKeys) {
     TSprite s(119, 235);
     EXPECT_EQ((std::array{s.X, s.Y, s.Frame}), (std::array{0, 100, 0}));
-    for (int i = 0; i < 14; ++i) s.Tick(); // 112
+    for (int i = 0; i < 14; ++i)
+        s.Tick(); // 112
     EXPECT_EQ(s.X, 112);
     EXPECT_EQ(s.Frame, 14 % 3);
     s.Tick(); // 120 passes the right edge
@@ -95,10 +96,13 @@ TEST(About, ClockDrawsTheHands) {
                 if (test(frame.pixelColor(x + dx, y + dy))) return true;
         return false;
     };
-    EXPECT_TRUE(near(62, 50, [](QColor c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; }));
+    EXPECT_TRUE(
+        near(62, 50, [](QColor c) { return c.green() > 150 && c.red() < 100 && c.blue() < 100; }));
     // (The thin smoothed lines blend with the face around them.)
-    EXPECT_TRUE(near(50, 72, [](QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 60; }));
-    EXPECT_TRUE(near(51, 28, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 120; }));
+    EXPECT_TRUE(
+        near(50, 72, [](QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 60; }));
+    EXPECT_TRUE(
+        near(51, 28, [](QColor c) { return c.blue() > 150 && c.red() < 100 && c.green() < 120; }));
     about.close(); // stops the clock thread before the context goes
 }
 

@@ -19,7 +19,8 @@ const std::string Cli = FOLIANTH_CLI;
 
 std::string Picture(const ScratchDir& dir, const std::string& name, int w, int h) {
     std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 7 % 251);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = std::uint8_t(i * 7 % 251);
     const std::string path = dir.Path(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     WriteFile(path, MakeJpeg(w, h, JpegKind::RGB, rgb));
@@ -27,9 +28,13 @@ std::string Picture(const ScratchDir& dir, const std::string& name, int w, int h
 }
 
 // Runs folianth-cli with the arguments (each already quoted where needed).
-CommandResult Cli_(const std::string& args) { return RunCommand("'" + Cli + "' " + args); }
+CommandResult Cli_(const std::string& args) {
+    return RunCommand("'" + Cli + "' " + args);
+}
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+std::string Q(const std::string& s) {
+    return "'" + s + "'";
+}
 
 } // namespace
 
@@ -47,12 +52,12 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     ScratchDir dir;
     const std::string pic = Picture(dir, "a.jpg", 20, 20);
     const char* cases[] = {
-        "",                       // no output
-        "-o out.txt",             // merged output must end in .pdf
+        "",           // no output
+        "-o out.txt", // merged output must end in .pdf
         "-o x.pdf --paper b5",
         "-o x.pdf --sort colour",
         "-o x.pdf --folder . --types gif",
-        "-o x.pdf --recursive",   // only with --folder
+        "-o x.pdf --recursive", // only with --folder
         "-o x.pdf --frobnicate",
         "-o",
     };
@@ -108,7 +113,8 @@ TEST(Cli, MergedOutputsOnSheetsAndAtPictureSize) {
     // A3 stretched: the pictures fill the sheet.
     const std::string a3 = dir.Path("a3.pdf");
     EXPECT_EQ(Cli_("-p a3 --stretch -o " + Q(a3) + " " + Q(a)).exitCode, 0);
-    EXPECT_NE(RunCommand("pdfimages -list " + Q(a3)).output.find(" 1190   842 "), std::string::npos);
+    EXPECT_NE(RunCommand("pdfimages -list " + Q(a3)).output.find(" 1190   842 "),
+              std::string::npos);
 }
 
 TEST(Cli, SeparateOutputsFromFoldersInOrder) {
@@ -118,9 +124,9 @@ TEST(Cli, SeparateOutputsFromFoldersInOrder) {
     Picture(dir, "other/x.jpg", 20, 20);
     WriteFile(dir.Path("in/skip.png"), "png");
     const std::string out = dir.Path("out/nested");
-    const CommandResult r = Cli_("-s -p picture -o " + Q(out) + " --folder " + Q(dir.Path("in")) +
-                                 " --recursive --types jpg,bmp --sort name " +
-                                 Q(dir.Path("other/x.jpg")));
+    const CommandResult r =
+        Cli_("-s -p picture -o " + Q(out) + " --folder " + Q(dir.Path("in")) +
+             " --recursive --types jpg,bmp --sort name " + Q(dir.Path("other/x.jpg")));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     for (const char* name : {"x.pdf", "y.pdf", "z.pdf"}) {
         ASSERT_TRUE(ValidPdf(out + "/" + name)) << name;
@@ -133,8 +139,8 @@ TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     ScratchDir dir;
     const std::string a = Picture(dir, "a.jpg", 64, 48), b = Picture(dir, "b.jpg", 48, 64);
     const std::string out = dir.Path("r.pdf");
-    const std::string cmd = "SOURCE_DATE_EPOCH=1700000000 '" + Cli + "' -o " + Q(out) + " " +
-                            Q(a) + " " + Q(b);
+    const std::string cmd =
+        "SOURCE_DATE_EPOCH=1700000000 '" + Cli + "' -o " + Q(out) + " " + Q(a) + " " + Q(b);
     ASSERT_EQ(RunCommand(cmd).exitCode, 0);
     const std::string first = ReadFile(out);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,9 +153,11 @@ TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {
     ScratchDir dir;
     const std::string pic = Picture(dir, "big.jpg", 1600, 1200);
     std::vector<std::string> args = {Cli, "-q", "-o", dir.Path("int.pdf")};
-    for (int i = 0; i < 400; ++i) args.push_back(pic);
+    for (int i = 0; i < 400; ++i)
+        args.push_back(pic);
     std::vector<char*> argv;
-    for (std::string& s : args) argv.push_back(s.data());
+    for (std::string& s : args)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, Cli.c_str(), nullptr, nullptr, argv.data(), environ), 0);

@@ -23,7 +23,8 @@ std::string Picture(const ScratchDir& dir, const std::string& name, int w, int h
 std::string PageText(const std::string& pdf, int page) {
     const std::string p = std::to_string(page);
     // Raw order keeps the turned stamp's letters together; lines are joined.
-    std::string text = RunCommand("pdftotext -raw -f " + p + " -l " + p + " '" + pdf + "' -").output;
+    std::string text =
+        RunCommand("pdftotext -raw -f " + p + " -l " + p + " '" + pdf + "' -").output;
     std::erase(text, '\n');
     return text;
 }
@@ -68,13 +69,14 @@ TEST(Decorations, EveryPageHasTheStampAndPagesAfterTheFirstTheFooter) {
     // here (its metrics place the baselines).
     const std::regex footer(
         "BT\r\n0 Tr\r\n12 0 0 12 ([0-9.]+) ([0-9.]+) Tm\r\n/(F|TT)\\d+ 1 Tf\r\n\\(2\\) Tj\r\n"
-        "10 0 0 10 5 ([0-9.]+) Tm\r\n/(F|TT)\\d+ 1 Tf\r\n\\(http://www.folianth.org/about/\\) Tj\r\n"
+        "10 0 0 10 5 ([0-9.]+) Tm\r\n/(F|TT)\\d+ 1 Tf\r\n\\(http://www.folianth.org/about/\\) "
+        "Tj\r\n"
         "10 0 0 10 200 ([0-9.]+) Tm\r\n\\(email:info@folianth.org qq:100200300\\) Tj\r\n"
         "ET\r\nn\r\n5 15 m\r\n590 15 l\r\nS\r\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(bytes, m, footer));
-    EXPECT_GT(std::stod(m[1]), 570);          // the number ends 5 units from the right edge
-    EXPECT_EQ(m[4], m[6]);                    // link and contact share their baseline
+    EXPECT_GT(std::stod(m[1]), 570); // the number ends 5 units from the right edge
+    EXPECT_EQ(m[4], m[6]);           // link and contact share their baseline
     EXPECT_LT(std::stod(m[4]), 15);
     // The stamps turn by 10 degrees a picture.
     EXPECT_NE(bytes.find("24.6202 4.3412 -4.3412 24.6202 "), std::string::npos);
@@ -91,7 +93,8 @@ TEST(Decorations, EveryPageHasTheStampAndPagesAfterTheFirstTheFooter) {
     EXPECT_EQ(page2.At(300, 822), RGBColor(255, 255, 255));
     int ink = 0;
     for (int y = 828; y < 840; ++y)
-        for (int x = 5; x < 140; ++x) ink += page2.At(x, y) != RGBColor(255, 255, 255);
+        for (int x = 5; x < 140; ++x)
+            ink += page2.At(x, y) != RGBColor(255, 255, 255);
     EXPECT_GT(ink, 50); // the link text under the rule
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-
 } // namespace
 
 TEST(Drawing, RectangleEllipseAndLines) {
@@ -64,7 +63,7 @@ TEST(Drawing, StyleAndColourRules) {
     p.NoDash();
     p.BeginText();
     p.SetRGBColor(0.5, 0.5, 0.5); // colours leave the text object open
-    p.SetLineCap(1);               // style operators close it
+    p.SetLineCap(1);              // style operators close it
     p.SetLineJoin(2);
     p.RawRotate(90);
     p.RawTranslate(5, -6);

@@ -73,7 +73,8 @@ std::vector<PageFacts> Pages(const std::string& pdf) {
     auto c = std::sregex_iterator(bytes.begin(), bytes.end(), content);
     auto m = std::sregex_iterator(bytes.begin(), bytes.end(), media);
     for (; c != std::sregex_iterator() && m != std::sregex_iterator(); ++c, ++m)
-        pages.push_back({(*m)[1], std::regex_replace(std::string((*c)[1]), std::regex("\r\n"), "; ")});
+        pages.push_back(
+            {(*m)[1], std::regex_replace(std::string((*c)[1]), std::regex("\r\n"), "; ")});
     return pages;
 }
 
@@ -87,7 +88,7 @@ TEST(Driver, FitBoxWorkedExamples) {
         {800, 600, 1190, 842, 1122, 841}, // landscape A3: 842/600 lies just below 1.40333
         {800, 600, 842, 595, 793, 595},   // A4 landscape
         {600, 800, 595, 842, 595, 793},
-        {300, 300, 595, 842, 595, 595},   // small pictures are enlarged
+        {300, 300, 595, 842, 595, 595}, // small pictures are enlarged
     };
     for (const auto& c : cases) {
         int w = c.w, h = c.h;
@@ -172,7 +173,8 @@ TEST(Driver, MergedOnSheetsFitsOrStretchesThePictures) {
 TEST(Driver, CancelCompletesTheMergedPdfWithThePagesMade) {
     ScratchDir dir;
     std::vector<std::string> pictures;
-    for (int i = 0; i < 5; ++i) pictures.push_back(Picture(dir, std::to_string(i) + ".jpg", 64, 48));
+    for (int i = 0; i < 5; ++i)
+        pictures.push_back(Picture(dir, std::to_string(i) + ".jpg", 64, 48));
     // Confirmed during the second picture's step, seen at the third's.
     ScriptedProgress progress(3);
     TConversionDriver driver(progress, Quiet());
@@ -212,9 +214,9 @@ TEST(Driver, FailureLeavesNoPartialFileAndKeepsFinishedOnes) {
 
     EXPECT_THROW(driver.WriteMergedPdf({good}, dir.Path("no/such/dir/x.pdf")), EFileError);
     WriteFile(dir.Path("drawing.emf"), "emf");
-    EXPECT_NE(ErrorOf([&] { driver.WriteMergedPdf({dir.Path("drawing.emf")}, pdf); })
-                  .find("drawing.emf"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorOf([&] { driver.WriteMergedPdf({dir.Path("drawing.emf")}, pdf); }).find("drawing.emf"),
+        std::string::npos);
 }
 
 TEST(Driver, EmptyListsAndSeparateNaming) {
@@ -233,7 +235,8 @@ TEST(Driver, EmptyListsAndSeparateNaming) {
     // Same bare name from two folders: the second file replaces the first.
     std::filesystem::create_directory(dir.Path("p"));
     std::filesystem::create_directory(dir.Path("q"));
-    const std::string first = Picture(dir, "p/a.jpg", 40, 30), second = Picture(dir, "q/a.jpg", 50, 20);
+    const std::string first = Picture(dir, "p/a.jpg", 40, 30),
+                      second = Picture(dir, "q/a.jpg", 50, 20);
     driver.WriteSeparatePdfsOnPaper({first, second}, psA4, 0, dir.Path("out"));
     EXPECT_TRUE(ValidPdf(dir.Path("out/a.pdf")));
     EXPECT_EQ(PdfInfoField(dir.Path("out/a.pdf"), "Page size"), "842 x 595 pts (A4)");

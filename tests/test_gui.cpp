@@ -26,7 +26,9 @@ struct Boxes {
     int confirms = 0;
     Boxes() {
         ShowErrorBox = [this](const QString& m) { errors.push_back(m); };
-        ErrorBoxWithCaption = [this](const QString& c, const QString& t) { errors.push_back(c + "|" + t); };
+        ErrorBoxWithCaption = [this](const QString& c, const QString& t) {
+            errors.push_back(c + "|" + t);
+        };
         ConfirmBox = [this](const QString&, const QString&) {
             ++confirms;
             return confirmAnswer;
@@ -49,12 +51,14 @@ struct Windows {
     std::vector<QObject*> all() { return {&main, &createPdf, &picdir}; }
     std::string Names() {
         std::string s;
-        for (const auto& n : main.List().FileNames()) s += n.substr(n.size() - 5, 1);
+        for (const auto& n : main.List().FileNames())
+            s += n.substr(n.size() - 5, 1);
         return s;
     }
     void Select(std::initializer_list<int> rows) {
         main.lvpic->clearSelection();
-        for (int r : rows) main.lvpic->topLevelItem(r)->setSelected(true);
+        for (int r : rows)
+            main.lvpic->topLevelItem(r)->setSelected(true);
     }
 };
 

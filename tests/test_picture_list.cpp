@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 using namespace folianth;
@@ -52,8 +52,8 @@ TEST(PictureList, MoveOperations) {
         {"A*BC*", &TPictureList::MoveSelectedDown, "BA*C*"},
         {"A*BC", &TPictureList::MoveSelectedToBottom, "CBA*"},
         {"AB*C", &TPictureList::MoveItemUp, "B*AC"},
-        {"A*B*C", &TPictureList::MoveItemUp, "ABC"},     // the first row only loses its selection
-        {"AB*C*", &TPictureList::MoveItemDown, "ACB*"},  // the first selected row moves
+        {"A*B*C", &TPictureList::MoveItemUp, "ABC"},    // the first row only loses its selection
+        {"AB*C*", &TPictureList::MoveItemDown, "ACB*"}, // the first selected row moves
         {"ABC*", &TPictureList::MoveItemDown, "ABC"},
         {"ABC", &TPictureList::MoveItemUp, "ABC"},
         {"ABC", &TPictureList::MoveSelectedUp, "ABC"},
@@ -97,10 +97,12 @@ TEST(PictureList, SortsByNameSizeAndDateAsValues) {
     setTime("A.jpg", 1500000000);
     setTime("c.jpg", 900000000);
     TPictureList list;
-    for (const char* name : {"b.jpg", "c.jpg", "A.jpg"}) list.AddPictureFile(dir.Path(name));
+    for (const char* name : {"b.jpg", "c.jpg", "A.jpg"})
+        list.AddPictureFile(dir.Path(name));
     auto names = [&] {
         std::string s;
-        for (int i = 0; i < list.Count(); ++i) s += list.Row(i).FileName.substr(list.Row(i).FileName.size() - 5, 1);
+        for (int i = 0; i < list.Count(); ++i)
+            s += list.Row(i).FileName.substr(list.Row(i).FileName.size() - 5, 1);
         return s;
     };
     list.Sort(1);
@@ -134,7 +136,8 @@ TEST(PictureList, FolderScanOrderAndFilters) {
                     expect(folder + "/" + name, out);
                 } else if (name.size() >= 4) {
                     std::string ext = name.substr(name.size() - 4);
-                    for (char& ch : ext) ch = char(std::toupper(ch));
+                    for (char& ch : ext)
+                        ch = char(std::toupper(ch));
                     if (ext == ".JPG") out.push_back(folder + "/" + name);
                 }
             }
@@ -159,7 +162,8 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     EXPECT_EQ(list.Row(0).FileName, dir.Path("Q"));
     auto upperExt = [&](int row) {
         std::string e = list.Row(row).FileName.substr(list.Row(row).FileName.size() - 3);
-        for (char& ch : e) ch = char(std::toupper(ch));
+        for (char& ch : e)
+            ch = char(std::toupper(ch));
         return e;
     };
     EXPECT_EQ(upperExt(4), "JPG");

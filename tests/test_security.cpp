@@ -18,7 +18,8 @@ namespace {
 std::string Hex(const std::vector<std::uint8_t>& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
-    for (std::uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+    for (std::uint8_t b : bytes)
+        s += {digits[b >> 4], digits[b & 15]};
     return s;
 }
 
@@ -32,12 +33,15 @@ const std::string Cli = FOLIANTH_CLI;
 
 std::string Picture(const ScratchDir& dir) {
     std::vector<std::uint8_t> rgb(120 * 90 * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i % 200);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = std::uint8_t(i % 200);
     WriteFile(dir.Path("pic.jpg"), MakeJpeg(120, 90, JpegKind::RGB, rgb));
     return dir.Path("pic.jpg");
 }
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+std::string Q(const std::string& s) {
+    return "'" + s + "'";
+}
 
 } // namespace
 
@@ -57,15 +61,22 @@ TEST(Security, PermissionValues) {
     const TPDFCtiptoOptions basic = {coPrint, coModifyStructure, coCopyInformation,
                                      coModifyAnnotation};
     TPDFCtiptoOptions all = basic;
-    for (auto o : {coPrintHi, coFillAnnotation, coExtractInfo, coAssemble}) all.Include(o);
+    for (auto o : {coPrintHi, coFillAnnotation, coExtractInfo, coAssemble})
+        all.Include(o);
     const struct {
         TPDFKeyLength length;
         TPDFCtiptoOptions options;
         int p;
-    } cases[] = {{kl40, {}, -64},          {kl40, basic, -4},  {kl40, all, -4},
-                 {kl128, {}, -3904},       {kl128, all, -4},   {kl128, {coPrint}, -3900},
-                 {kl128, {coPrintHi}, -1856}, {kl40, {coPrintHi}, -64}};
-    for (const auto& c : cases) EXPECT_EQ(CalcPermissions(c.length, c.options), c.p);
+    } cases[] = {{kl40, {}, -64},
+                 {kl40, basic, -4},
+                 {kl40, all, -4},
+                 {kl128, {}, -3904},
+                 {kl128, all, -4},
+                 {kl128, {coPrint}, -3900},
+                 {kl128, {coPrintHi}, -1856},
+                 {kl40, {coPrintHi}, -64}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CalcPermissions(c.length, c.options), c.p);
 }
 
 TEST(Security, StringsComeBackAndLongPasswordsCountTo32Bytes) {
@@ -105,18 +116,20 @@ TEST(Security, EncryptedFilesOpenWithTheirPasswords) {
             doc.EndDoc();
         }
         const std::string r = length == kl40 ? "2" : "3";
-        const CommandResult show = RunCommand("qpdf --show-encryption --password='owner pw' " + Q(pdf));
+        const CommandResult show =
+            RunCommand("qpdf --show-encryption --password='owner pw' " + Q(pdf));
         EXPECT_NE(show.output.find("R = " + r), std::string::npos) << show.output;
         EXPECT_NE(show.output.find("Supplied password is owner password"), std::string::npos);
-        const CommandResult user = RunCommand("qpdf --show-encryption --password='user pw' " + Q(pdf));
+        const CommandResult user =
+            RunCommand("qpdf --show-encryption --password='user pw' " + Q(pdf));
         EXPECT_NE(user.output.find("Supplied password is user password"), std::string::npos);
         EXPECT_NE(user.output.find("print low resolution: allowed"), std::string::npos);
         EXPECT_NE(user.output.find("modify anything: not allowed"), std::string::npos);
         EXPECT_NE(RunCommand("qpdf --check --password=wrong " + Q(pdf)).exitCode, 0);
         for (const char* password : {"user pw", "owner pw"}) {
             const std::string plain = dir.Path("plain.pdf");
-            ASSERT_EQ(RunCommand("qpdf --decrypt --password='" + std::string(password) + "' " + Q(pdf) +
-                                 " " + Q(plain))
+            ASSERT_EQ(RunCommand("qpdf --decrypt --password='" + std::string(password) + "' " +
+                                 Q(pdf) + " " + Q(plain))
                           .exitCode,
                       0);
             EXPECT_TRUE(QpdfCheckClean(plain));
@@ -125,7 +138,9 @@ TEST(Security, EncryptedFilesOpenWithTheirPasswords) {
             EXPECT_EQ(PdfInfoField(plain, "Title"), "Secret (title)");
             EXPECT_NE(ReadFile(plain).find("http://example.org/x"), std::string::npos);
         }
-        ASSERT_EQ(RunCommand("pdfimages -all -upw 'user pw' " + Q(pdf) + " " + Q(dir.Path("img"))).exitCode, 0);
+        ASSERT_EQ(RunCommand("pdfimages -all -upw 'user pw' " + Q(pdf) + " " + Q(dir.Path("img")))
+                      .exitCode,
+                  0);
         EXPECT_EQ(ReadFile(dir.Path("img-000.jpg")), ReadFile(jpeg));
         EXPECT_EQ(ReadFile(pdf).find("Hidden words"), std::string::npos);
     }
@@ -136,19 +151,25 @@ TEST(Security, EmptyPasswordsAndTheOwnerStandIn) {
     const std::string jpeg = Picture(dir);
     // Only an owner password: the file opens without a prompt but is restricted.
     std::string pdf = dir.Path("open.pdf");
-    ASSERT_EQ(RunCommand("'" + Cli + "' -q --owner-password boss -o " + Q(pdf) + " " + Q(jpeg)).exitCode, 0);
+    ASSERT_EQ(
+        RunCommand("'" + Cli + "' -q --owner-password boss -o " + Q(pdf) + " " + Q(jpeg)).exitCode,
+        0);
     EXPECT_TRUE(QpdfCheckClean(pdf));
-    EXPECT_NE(RunCommand("qpdf --show-encryption " + Q(pdf)).output.find("Supplied password is user password"),
+    EXPECT_NE(RunCommand("qpdf --show-encryption " + Q(pdf))
+                  .output.find("Supplied password is user password"),
               std::string::npos);
     EXPECT_NE(RunCommand("pdftotext -raw " + Q(pdf) + " -").output.find("info@folianth.org"),
               std::string::npos);
     // Only a user password: it also serves as the owner password, so the empty password
     // opens nothing and /O does not give the user password away.
     pdf = dir.Path("user.pdf");
-    ASSERT_EQ(RunCommand("'" + Cli + "' -q --user-password s3cret --key-length 128 -o " + Q(pdf) + " " + Q(jpeg)).exitCode, 0);
+    ASSERT_EQ(RunCommand("'" + Cli + "' -q --user-password s3cret --key-length 128 -o " + Q(pdf) +
+                         " " + Q(jpeg))
+                  .exitCode,
+              0);
     EXPECT_NE(RunCommand("qpdf --check " + Q(pdf)).exitCode, 0);
-    EXPECT_NE(RunCommand("qpdf --show-encryption --password=s3cret " + Q(pdf)).output.find(
-                  "Supplied password is owner password"),
+    EXPECT_NE(RunCommand("qpdf --show-encryption --password=s3cret " + Q(pdf))
+                  .output.find("Supplied password is owner password"),
               std::string::npos);
     EXPECT_EQ(ReadFile(pdf).substr(0, 8), "%PDF-1.4");
 }
@@ -158,14 +179,17 @@ TEST(Security, CommandLinePasswordOptions) {
     const std::string jpeg = Picture(dir);
     WriteFile(dir.Path("pw.txt"), "from file\nsecond line\n");
     const std::string pdf = dir.Path("f.pdf");
-    const CommandResult r = RunCommand("'" + Cli + "' -q --user-password-file " + Q(dir.Path("pw.txt")) +
-                                       " --owner-password top --permissions print,print-high,extract" +
-                                       " --key-length 128 -o " + Q(pdf) + " " + Q(jpeg));
+    const CommandResult r =
+        RunCommand("'" + Cli + "' -q --user-password-file " + Q(dir.Path("pw.txt")) +
+                   " --owner-password top --permissions print,print-high,extract" +
+                   " --key-length 128 -o " + Q(pdf) + " " + Q(jpeg));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string show = RunCommand("qpdf --show-encryption --password='from file' " + Q(pdf)).output;
+    const std::string show =
+        RunCommand("qpdf --show-encryption --password='from file' " + Q(pdf)).output;
     EXPECT_NE(show.find("P = -1340"), std::string::npos) << show;
     EXPECT_NE(show.find("print high resolution: allowed"), std::string::npos);
-    const std::string footer = RunCommand("pdftotext -raw -upw 'from file' " + Q(pdf) + " -").output;
+    const std::string footer =
+        RunCommand("pdftotext -raw -upw 'from file' " + Q(pdf) + " -").output;
     EXPECT_NE(footer.find("info@folianth.org"), std::string::npos);
 
     const struct {
@@ -178,13 +202,14 @@ TEST(Security, CommandLinePasswordOptions) {
         {"--user-password-file /no/such/file", "cannot read the password file"},
     };
     for (const auto& e : errors) {
-        const CommandResult u = RunCommand("'" + Cli + "' " + e.args + " -o " + Q(dir.Path("x.pdf")) + " " + Q(jpeg));
+        const CommandResult u =
+            RunCommand("'" + Cli + "' " + e.args + " -o " + Q(dir.Path("x.pdf")) + " " + Q(jpeg));
         EXPECT_EQ(u.exitCode, 2) << e.args;
         EXPECT_NE(u.output.find(e.message), std::string::npos) << u.output;
     }
     // A failing run names no password.
-    const CommandResult fail = RunCommand("'" + Cli + "' --user-password hunter2 -o " + Q(dir.Path("y.pdf")) + " " +
-                                          Q(dir.Path("missing.jpg")));
+    const CommandResult fail = RunCommand("'" + Cli + "' --user-password hunter2 -o " +
+                                          Q(dir.Path("y.pdf")) + " " + Q(dir.Path("missing.jpg")));
     EXPECT_EQ(fail.exitCode, 1);
     EXPECT_EQ(fail.output.find("hunter2"), std::string::npos);
 }

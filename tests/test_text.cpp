@@ -15,7 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-
 std::vector<std::string> LinkUris(const std::string& pdf) {
     std::vector<std::string> uris;
     const std::string bytes = ReadFile(pdf);
@@ -34,11 +33,11 @@ TEST(StandardFonts, WidthTablesFollowTheMetrics) {
         int code;
         int width;
     } cases[] = {
-        {0, 'A', 667},  {1, 'A', 722},  {4, 'A', 722},  {5, 'W', 1000}, {8, 'i', 600},
-        {11, 255, 600}, {0, 0, 278},    {4, 0, 250},    {8, 0, 600},    {0, 5, 0},
-        {0, 127, 350},  {4, 141, 350},  {8, 157, 600},  {0, 128, 558},  {6, 128, 500},
-        {0, ' ', 278},  {0, 160, 278},  {0, 0x95, 350}, {12, 'a', 631}, {12, 0, 250},
-        {13, 0, 250},   {13, ' ', 278}, {13, 33, 974}, {13, 128, 390}, {12, 160, 750}, {12, 128, 0},   {13, 255, 0},
+        {0, 'A', 667},  {1, 'A', 722}, {4, 'A', 722}, {5, 'W', 1000}, {8, 'i', 600}, {11, 255, 600},
+        {0, 0, 278},    {4, 0, 250},   {8, 0, 600},   {0, 5, 0},      {0, 127, 350}, {4, 141, 350},
+        {8, 157, 600},  {0, 128, 558}, {6, 128, 500}, {0, ' ', 278},  {0, 160, 278}, {0, 0x95, 350},
+        {12, 'a', 631}, {12, 0, 250},  {13, 0, 250},  {13, ' ', 278}, {13, 33, 974}, {13, 128, 390},
+        {12, 160, 750}, {12, 128, 0},  {13, 255, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StandardFontWidths[c.font][c.code], c.width) << c.font << " code " << c.code;
@@ -62,9 +61,10 @@ TEST(StandardFonts, RegistryAliasesAndDictionaries) {
     r.page().TextOut(10, 40, 0, "abc");
     const std::string pdf = r.Finish();
     const std::string bytes = ReadFile(pdf);
-    EXPECT_NE(bytes.find("<</Type /Font\r\n/Subtype /Type1\r\n/BaseFont /Symbol\r\n/FirstChar 32\r\n"
-                         "/LastChar 255\r\n>>"),
-              std::string::npos);
+    EXPECT_NE(
+        bytes.find("<</Type /Font\r\n/Subtype /Type1\r\n/BaseFont /Symbol\r\n/FirstChar 32\r\n"
+                   "/LastChar 255\r\n>>"),
+        std::string::npos);
     EXPECT_NE(bytes.find("/BaseFont /Helvetica\r\n/Encoding /WinAnsiEncoding\r\n/FirstChar 32"),
               std::string::npos);
     EXPECT_EQ(bytes.find("/BaseFont /Times-Bold"), std::string::npos); // measured, never shown
@@ -178,7 +178,9 @@ TEST(Text, AutomaticLinks) {
         {"see http://a.example/x now", 0, true, {"http://a.example/x"}},
         {"HTTP://UPPER.example", 0, true, {"HTTP://UPPER.example"}},
         {"xhttp://inside.example", 0, true, {}},
-        {"mail mailto:me@example.org or ftp://f.example/a(b)", 0, true,
+        {"mail mailto:me@example.org or ftp://f.example/a(b)",
+         0,
+         true,
          {"ftp://f.example/a\\(b\\)", "mailto:me@example.org"}},
         {"see http://a.example/x", 10, true, {}},
         {"see http://a.example/x", 0, false, {}},

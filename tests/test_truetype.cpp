@@ -19,12 +19,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 // Runs fontTools (Debian's python3-fonttools) on a program and prints what `script` asks.
 std::string FontTools(const ScratchDir& dir, const Bytes& program, const std::string& script) {
     WriteFile(dir.Path("program.ttf"), program);
     WriteFile(dir.Path("probe.py"), "from fontTools.ttLib import TTFont\n"
-                                    "f = TTFont('" + dir.Path("program.ttf") + "')\n" + script + "\n");
+                                    "f = TTFont('" +
+                                        dir.Path("program.ttf") + "')\n" + script + "\n");
     return RunCommand("/usr/bin/python3 '" + dir.Path("probe.py") + "'").output;
 }
 
@@ -35,7 +35,8 @@ std::string FontTools(const ScratchDir& dir, const Bytes& program, const std::st
         const std::size_t at = 12 + 16 * std::size_t(i);
         const std::uint32_t sum = truetype::U32(p, at + 4), offset = truetype::U32(p, at + 8),
                             length = truetype::U32(p, at + 12);
-        if (offset + length > p.size()) return ::testing::AssertionFailure() << "table " << i << " outside";
+        if (offset + length > p.size())
+            return ::testing::AssertionFailure() << "table " << i << " outside";
         if (truetype::Checksum({p.data() + offset, length}) != sum)
             return ::testing::AssertionFailure() << "checksum of table " << i;
     }
@@ -52,15 +53,15 @@ TEST(FontService, NamesAliasesAndStyles) {
         const char* name;
         std::uint8_t resolved;
     } cases[] = {
-        {"Arial", 0, true, "Liberation Sans", 0},          // a strong metric alias
+        {"Arial", 0, true, "Liberation Sans", 0}, // a strong metric alias
         {"arial", 3, true, "Liberation Sans", 3},
         {"Times New Roman", 1, true, "Liberation Serif", 1},
-        {"DejaVu Sans", 2, true, "DejaVu Sans", 2},          // oblique counts as italic
-        {"AR PL UMing CN", 3, true, "AR PL UMing CN", 0},    // only a regular face: relaxed
-        {"宋体", 1, true, "AR PL UMing CN", 0},              // the program's own alias
-        {"文泉驿微米黑", 0, true, "文泉驿微米黑", 0},          // a family name in Chinese
-        {"Tahoma", 0, false, "", 0},                        // only a weak fallback
-        {"Nimbus Sans", 0, false, "", 0},                   // CFF outlines are not TrueType
+        {"DejaVu Sans", 2, true, "DejaVu Sans", 2},       // oblique counts as italic
+        {"AR PL UMing CN", 3, true, "AR PL UMing CN", 0}, // only a regular face: relaxed
+        {"宋体", 1, true, "AR PL UMing CN", 0},           // the program's own alias
+        {"文泉驿微米黑", 0, true, "文泉驿微米黑", 0},     // a family name in Chinese
+        {"Tahoma", 0, false, "", 0},                      // only a weak fallback
+        {"Nimbus Sans", 0, false, "", 0},                 // CFF outlines are not TrueType
     };
     for (const auto& c : cases) {
         std::string name = c.request;
@@ -103,7 +104,8 @@ TEST(TrueTypeFonts, RegistryKindsAndDictionaries) {
     EXPECT_NE(bytes.find("/Widths [722 ]"), std::string::npos);
     EXPECT_NE(bytes.find("/FontName /Liberation#20Serif\r\n"), std::string::npos);
     const std::string list = RunCommand("pdffonts '" + pdf + "'").output;
-    EXPECT_NE(std::regex_search(list, std::regex("Liberation Sans Bold +TrueType +WinAnsi +yes")), false)
+    EXPECT_NE(std::regex_search(list, std::regex("Liberation Sans Bold +TrueType +WinAnsi +yes")),
+              false)
         << list;
     EXPECT_NE(std::regex_search(list, std::regex("Liberation Serif +TrueType +WinAnsi +no")), false)
         << list;
@@ -119,10 +121,14 @@ TEST(TrueTypeFonts, UnicodeTextSwitchesVariantsAndComesBack) {
     const std::vector<std::string> lines = p.ContentLines();
     const std::string content = [&] {
         std::string s;
-        for (const auto& l : lines) s += l + "\n";
+        for (const auto& l : lines)
+            s += l + "\n";
         return s;
     }();
-    EXPECT_TRUE(std::regex_search(content, std::regex("/TT1 1 Tf\n\\(A\x80\\) Tj\n/TT2 1 Tf\n<[0-9A-F]{8}> Tj\n/TT1 1 Tf\n\\( ok\\) Tj")))
+    EXPECT_TRUE(std::regex_search(
+        content,
+        std::regex(
+            "/TT1 1 Tf\n\\(A\x80\\) Tj\n/TT2 1 Tf\n<[0-9A-F]{8}> Tj\n/TT1 1 Tf\n\\( ok\\) Tj")))
         << content;
     // The same text through a double-byte code page (GBK, character set 134).
     p.SetActiveFont("AR PL UMing CN", {}, 20, 134);
@@ -133,19 +139,22 @@ TEST(TrueTypeFonts, UnicodeTextSwitchesVariantsAndComesBack) {
     EXPECT_NE(extracted.find("A\u20AC\u4E2D\u6587 ok"), std::string::npos) << extracted;
     EXPECT_NE(extracted.find("\u4E2D\u6587"), std::string::npos);
     const std::string list = RunCommand("pdffonts '" + pdf + "'").output;
-    EXPECT_TRUE(std::regex_search(list, std::regex("CID TrueType +Identity-H +yes +no +yes"))) << list;
+    EXPECT_TRUE(std::regex_search(list, std::regex("CID TrueType +Identity-H +yes +no +yes")))
+        << list;
     // The glyphs are drawn: ink where the Chinese characters stand.
     const Raster page = RenderPage(pdf, 1, 72, r.scratch);
     int ink = 0;
     for (int y = 50; y < 72; ++y)
-        for (int x = 50; x < 200; ++x) ink += page.At(x, y) != RGBColor(255, 255, 255);
+        for (int x = 50; x < 200; ++x)
+            ink += page.At(x, y) != RGBColor(255, 255, 255);
     EXPECT_GT(ink, 100);
 }
 
 TEST(TrueTypeFonts, ConversionFailureAndHexStrings) {
     RunningDocument r;
     r.page().SetActiveFont("Helvetica", {}, 10, 134);
-    EXPECT_EQ(MessageOf([&] { r.page().TextOut(0, 0, 0, "\x81"); }), "Cannot convert text to unicode");
+    EXPECT_EQ(MessageOf([&] { r.page().TextOut(0, 0, 0, "\x81"); }),
+              "Cannot convert text to unicode");
     EXPECT_EQ(UnicodeHexString("A", 0), "FEFF0041");
     EXPECT_EQ(UnicodeHexString("\xD6\xD0", 134), "FEFF4E2D");
     EXPECT_EQ(UnicodeHexString("", 0), "");
@@ -163,11 +172,15 @@ TEST(TrueTypeData, WidthsCMapAndUnicodeProgram) {
     std::vector<std::uint8_t> empty;
     data.WriteToUnicodeCMap("TT9", empty);
     const std::string emptyText(empty.begin(), empty.end());
-    EXPECT_NE(emptyText.find("1 begincodespacerange <FFFF> <0000> endcodespacerange\r0 beginbfchar\rendbfchar\r"),
-              std::string::npos);
+    EXPECT_NE(
+        emptyText.find(
+            "1 begincodespacerange <FFFF> <0000> endcodespacerange\r0 beginbfchar\rendbfchar\r"),
+        std::string::npos);
     // 101 characters: a block of 100 and a block of 1.
-    for (char16_t c = 0x21; c <= 0x7E; ++c) data.UseChar(c);
-    for (char16_t c = 0xA1; c <= 0xA7; ++c) data.UseChar(c);
+    for (char16_t c = 0x21; c <= 0x7E; ++c)
+        data.UseChar(c);
+    for (char16_t c = 0xA1; c <= 0xA7; ++c)
+        data.UseChar(c);
     std::vector<std::uint8_t> cmap;
     data.WriteToUnicodeCMap("TT9", cmap);
     const std::string text(cmap.begin(), cmap.end());
@@ -180,10 +193,11 @@ TEST(TrueTypeData, WidthsCMapAndUnicodeProgram) {
     Bytes program;
     data.WriteFontSubset(program);
     EXPECT_TRUE(DirectoryConsistent(program));
-    const std::string report = FontTools(dir, program,
-        "print(f['maxp'].numGlyphs)\n"
-        "glyf = f['glyf']\n"
-        "print(sum(1 for n in f.getGlyphOrder() if glyf[n].numberOfContours != 0))");
+    const std::string report =
+        FontTools(dir, program,
+                  "print(f['maxp'].numGlyphs)\n"
+                  "glyf = f['glyf']\n"
+                  "print(sum(1 for n in f.getGlyphOrder() if glyf[n].numberOfContours != 0))");
     std::istringstream in(report);
     int glyphs = 0, drawn = 0;
     in >> glyphs >> drawn;
@@ -197,11 +211,12 @@ TEST(AnsiSubset, MapsTablesAndComposites) {
     Bytes one;
     MakeAnsiFontSubset("DejaVu Sans", 0, one, {u'A'});
     EXPECT_TRUE(DirectoryConsistent(one));
-    EXPECT_EQ(FontTools(dir, one,
-                        "m = {c: g for c, g in f['cmap'].getcmap(1, 0).cmap.items() if g != '.notdef'}\n"
-                        "order = f.getGlyphOrder()\n"
-                        "print(f['maxp'].numGlyphs, sorted((c, order.index(g)) for c, g in m.items()))"),
-              "5 [(32, 2), (34, 3), (65, 4)]\n");
+    EXPECT_EQ(
+        FontTools(dir, one,
+                  "m = {c: g for c, g in f['cmap'].getcmap(1, 0).cmap.items() if g != '.notdef'}\n"
+                  "order = f.getGlyphOrder()\n"
+                  "print(f['maxp'].numGlyphs, sorted((c, order.index(g)) for c, g in m.items()))"),
+        "5 [(32, 2), (34, 3), (65, 4)]\n");
 
     Bytes two;
     MakeAnsiFontSubset("DejaVu Sans", 0, two, {u'A', u'B'});
@@ -219,7 +234,8 @@ TEST(AnsiSubset, MapsTablesAndComposites) {
                         "glyf = f['glyf']\n"
                         "order = f.getGlyphOrder()\n"
                         "c = [g for g in order if glyf[g].isComposite()]\n"
-                        "print(len(c), all(order.index(x.glyphName) >= 3 for g in c for x in glyf[g].components))"),
+                        "print(len(c), all(order.index(x.glyphName) >= 3 for g in c for x in "
+                        "glyf[g].components))"),
               "1 True\n");
     Bytes none;
     MakeAnsiFontSubset("DejaVu Sans", 0, none, {});

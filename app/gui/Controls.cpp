@@ -19,7 +19,9 @@ TRadioGroup::TRadioGroup(const QString& objectName, const QString& title, const 
     SetItemIndex(itemIndex);
 }
 
-int TRadioGroup::ItemIndex() const { return FButtons.checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return FButtons.checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* b = FButtons.button(index)) b->setChecked(true);

@@ -91,7 +91,8 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     rgpdfcreatemode =
         new TRadioGroup("rgpdfcreatemode", "生成PDF方式", {"合并一个PDF", "分别一个PDF"}, 0, this);
     rgpagesize = new TRadioGroup("rgpagesize", "生成pdf的纸张", {"图片大小", "A4", "A3"}, 1, this);
-    rgpicset = new TRadioGroup("rgpicset", "图片样式设置", {"保持图片纵横比例", "缩放到纸张大小"}, 0, this);
+    rgpicset = new TRadioGroup("rgpicset", "图片样式设置", {"保持图片纵横比例", "缩放到纸张大小"},
+                               0, this);
     auto* output = new QGroupBox("输出文件", this);
     editpdf = new QLineEdit(QDir::homePath() + "/1.pdf", output);
     editpdf->setObjectName("editpdf");
@@ -136,7 +137,9 @@ void TFrmCreatePDF::Validate() const {
         if (text.isEmpty()) throw Exception("Cannot create the folder \"\"");
         std::error_code ec;
         std::filesystem::create_directories(text.toStdString(), ec);
-        if (ec) throw Exception("Cannot create the folder \"" + text.toStdString() + "\": " + ec.message());
+        if (ec)
+            throw Exception("Cannot create the folder \"" + text.toStdString() +
+                            "\": " + ec.message());
         if (!text.endsWith('/')) throw Exception((text + "不是一个目录").toStdString());
         return;
     }

@@ -59,7 +59,8 @@ TfrmFolianth::TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget
         }
     }
     lvpic->removeAction(lvpic->actions().back()); // no separator after the last item
-    connect(lvpic->header(), &QHeaderView::sectionClicked, this, [this](int column) { Sort(column); });
+    connect(lvpic->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { Sort(column); });
 
     auto* side = new QVBoxLayout;
     btnhome = NamedButton("btnhome", "⤒", central);
@@ -77,7 +78,8 @@ TfrmFolianth::TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget
     btnCreatePdf = NamedButton("btnCreatePdf", "生成PDF", central);
     btnExit = NamedButton("btnExit", "退出", central);
     bottom->addStretch();
-    for (QPushButton* b : {btnAddFiles, btnAddFolder, btnCreatePdf, btnExit}) bottom->addWidget(b);
+    for (QPushButton* b : {btnAddFiles, btnAddFolder, btnCreatePdf, btnExit})
+        bottom->addWidget(b);
     auto* top = new QHBoxLayout;
     top->addWidget(lvpic);
     top->addLayout(side);
@@ -172,7 +174,8 @@ void TfrmFolianth::ShowList() {
         items.append(item);
     }
     lvpic->addTopLevelItems(items);
-    for (int i = 0; i < FList.Count(); ++i) items[i]->setSelected(FList.Row(i).Selected);
+    for (int i = 0; i < FList.Count(); ++i)
+        items[i]->setSelected(FList.Row(i).Selected);
 }
 
 void TfrmFolianth::Command(const std::function<void()>& command) {
@@ -183,7 +186,8 @@ void TfrmFolianth::Command(const std::function<void()>& command) {
 
 void TfrmFolianth::AddPictureFiles(const QStringList& files) {
     Command([&] {
-        for (const QString& f : files) FList.AddPictureFile(f.toStdString());
+        for (const QString& f : files)
+            FList.AddPictureFile(f.toStdString());
     });
 }
 
@@ -224,15 +228,33 @@ void TfrmFolianth::CreatePdf() {
     btnCreatePdf->setEnabled(true);
 }
 
-void TfrmFolianth::DeleteSelected() { Command([this] { FList.DeleteSelected(); }); }
-void TfrmFolianth::ClearList() { Command([this] { FList.Clear(); }); }
-void TfrmFolianth::MoveItemUp() { Command([this] { FList.MoveItemUp(); }); }
-void TfrmFolianth::MoveItemDown() { Command([this] { FList.MoveItemDown(); }); }
-void TfrmFolianth::Sort(int key) { Command([this, key] { FList.Sort(key); }); }
-void TfrmFolianth::MoveSelectedToTop() { Command([this] { FList.MoveSelectedToTop(); }); }
-void TfrmFolianth::MoveSelectedUp() { Command([this] { FList.MoveSelectedUp(); }); }
-void TfrmFolianth::MoveSelectedDown() { Command([this] { FList.MoveSelectedDown(); }); }
-void TfrmFolianth::MoveSelectedToBottom() { Command([this] { FList.MoveSelectedToBottom(); }); }
+void TfrmFolianth::DeleteSelected() {
+    Command([this] { FList.DeleteSelected(); });
+}
+void TfrmFolianth::ClearList() {
+    Command([this] { FList.Clear(); });
+}
+void TfrmFolianth::MoveItemUp() {
+    Command([this] { FList.MoveItemUp(); });
+}
+void TfrmFolianth::MoveItemDown() {
+    Command([this] { FList.MoveItemDown(); });
+}
+void TfrmFolianth::Sort(int key) {
+    Command([this, key] { FList.Sort(key); });
+}
+void TfrmFolianth::MoveSelectedToTop() {
+    Command([this] { FList.MoveSelectedToTop(); });
+}
+void TfrmFolianth::MoveSelectedUp() {
+    Command([this] { FList.MoveSelectedUp(); });
+}
+void TfrmFolianth::MoveSelectedDown() {
+    Command([this] { FList.MoveSelectedDown(); });
+}
+void TfrmFolianth::MoveSelectedToBottom() {
+    Command([this] { FList.MoveSelectedToBottom(); });
+}
 
 void TfrmFolianth::ShowHelp() {
     ShellOpenFile(QString::fromStdString(GetProgramFolder()) + "folianth.chm", "open");

@@ -9,7 +9,9 @@
 
 namespace folianth {
 
-TMyProgress::~TMyProgress() { Finish(false); }
+TMyProgress::~TMyProgress() {
+    Finish(false);
+}
 
 void TMyProgress::Start(int count, const std::string& caption, bool showCancel) {
     Finish(false);

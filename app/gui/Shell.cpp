@@ -17,16 +17,16 @@ std::function<void(const QString&)> ShowErrorBox = [](const QString& message) {
 };
 
 std::function<bool(const QString&, const QString&)> ConfirmBox = [](const QString& text,
-                                                                   const QString& caption) {
+                                                                    const QString& caption) {
     return QMessageBox::question(QApplication::activeWindow(), caption, text,
                                  QMessageBox::Ok | QMessageBox::Cancel,
                                  QMessageBox::Cancel) == QMessageBox::Ok;
 };
 
-std::function<void(const QString&, const QString&)> ErrorBoxWithCaption =
-    [](const QString& caption, const QString& text) {
-        QMessageBox::critical(QApplication::activeWindow(), caption, text);
-    };
+std::function<void(const QString&, const QString&)> ErrorBoxWithCaption = [](const QString& caption,
+                                                                             const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), caption, text);
+};
 
 std::function<bool(const QString&)> OpenWithDesktopViewer = [](const QString& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
@@ -34,8 +34,8 @@ std::function<bool(const QString&)> OpenWithDesktopViewer = [](const QString& fi
 
 QString GetVersionText(const QString& version) {
     if (version.isEmpty()) {
-        ErrorBoxWithCaption("错误", QString("获取产品信息时遇到致命错误，请尝试重新启动软件。") + "\r" +
-                                        "若仍未能解决问题，请联系产品服务人员。");
+        ErrorBoxWithCaption("错误", QString("获取产品信息时遇到致命错误，请尝试重新启动软件。") +
+                                        "\r" + "若仍未能解决问题，请联系产品服务人员。");
         return {};
     }
     const int dot = version.indexOf('.');
@@ -55,12 +55,23 @@ int ShellOpenFile(const QString& fileName, const QString&) {
     if (code > 32) return code;
     QString text;
     switch (code) {
-    case 0: text = "操作系统内存资源不足！"; break;
-    case 2: text = "文件找不到！"; break;
-    case 3: text = "路径找不到！"; break;
-    case 11: text = "文件执行格式错误，不能打开！"; break;
-    case 27: text = "文件名错误！"; break;
-    default: text = "文件运行错误！";
+    case 0:
+        text = "操作系统内存资源不足！";
+        break;
+    case 2:
+        text = "文件找不到！";
+        break;
+    case 3:
+        text = "路径找不到！";
+        break;
+    case 11:
+        text = "文件执行格式错误，不能打开！";
+        break;
+    case 27:
+        text = "文件名错误！";
+        break;
+    default:
+        text = "文件运行错误！";
     }
     ErrorBoxWithCaption("打开文件" + fileName, text);
     return code;
@@ -77,14 +88,15 @@ void RunCommand(const std::function<void()>& command) {
 void BrowseFolderIntoEdit(QLineEdit* edit) {
     const QString text = edit->text();
     const QString start = text.left(text.lastIndexOf('/') + 1);
-    const QString chosen = QFileDialog::getExistingDirectory(edit->window(), "选择文件路径",
-                                                             QFileInfo(start).isDir() ? start : QString());
+    const QString chosen = QFileDialog::getExistingDirectory(
+        edit->window(), "选择文件路径", QFileInfo(start).isDir() ? start : QString());
     if (chosen.isEmpty()) return;
     edit->setText(chosen.endsWith('/') ? chosen : chosen + "/");
 }
 
 void SaveDialogIntoEdit(QLineEdit* edit, const QString& filter) {
-    const QString chosen = QFileDialog::getSaveFileName(edit->window(), QString(), edit->text(), filter);
+    const QString chosen =
+        QFileDialog::getSaveFileName(edit->window(), QString(), edit->text(), filter);
     if (!chosen.isEmpty()) edit->setText(chosen);
 }
 

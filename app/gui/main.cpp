@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     const std::vector<QObject*> windows = {&main, &createPdf, &picdir};
     const std::string settings = SettingsFileName();
     RunCommand([&] { LoadSettings(settings, windows); });
-    QObject::connect(&main, &TfrmFolianth::Closing, [&] {
-        RunCommand([&] { SaveSettings(settings, windows); });
-    });
+    QObject::connect(&main, &TfrmFolianth::Closing,
+                     [&] { RunCommand([&] { SaveSettings(settings, windows); }); });
     main.showMaximized();
     return app.exec();
 }

@@ -1,8 +1,8 @@
 #include "pdf/fonts/PDFFont.h"
 
+#include "pdf/FlateEncoder.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
-#include "pdf/FlateEncoder.h"
 #include "pdf/fonts/StandardFonts.h"
 #include "pdf/fonts/TextCodes.h"
 #include "pdf/pdfUtils.h"
@@ -36,10 +36,13 @@ void TPDFFont::UseChar(std::uint8_t ch) {
 }
 
 void TPDFFont::UseChars(std::string_view text) {
-    for (char c : text) UseChar(std::uint8_t(c));
+    for (char c : text)
+        UseChar(std::uint8_t(c));
 }
 
-int TPDFFont::GetAscent() const { return FStandard ? StandardFontAscents[FStdIndex] : FAscent; }
+int TPDFFont::GetAscent() const {
+    return FStandard ? StandardFontAscents[FStdIndex] : FAscent;
+}
 
 int TPDFFont::Width(std::uint8_t code) const {
     return FStandard ? StandardFontWidths[FStdIndex][code] : FWidths[code];
@@ -78,7 +81,8 @@ void TPDFFont::LoadMetrics() {
         FTTFData = std::make_unique<TTTFData>(FName, FStyle, FEmbed);
         return;
     }
-    for (int c = 0; c < 256; ++c) FWidths[std::size_t(c)] = face->CharAdvance(WinAnsiToUnicode(std::uint8_t(c)));
+    for (int c = 0; c < 256; ++c)
+        FWidths[std::size_t(c)] = face->CharAdvance(WinAnsiToUnicode(std::uint8_t(c)));
     if (FFixedPitch) FWidths.fill(FWidths[0]);
 }
 
@@ -94,7 +98,8 @@ int TPDFFont::SaveFontFile(TPDFDocument& doc) {
     std::vector<std::uint8_t> program;
     if (FUnicode) {
         std::string upper = FName;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
         if (upper.find(".TMP") != std::string::npos)
             program = TFontFaceData::Open(FName, FStyle)->WholeFile();
         else
@@ -235,8 +240,11 @@ TPDFFont& TPDFFonts::GetFont(const std::string& fontName, TFontStyles fontStyle,
             const char* name;
             int base;
             bool styled;
-        } families[] = {{"HELVETICA", 0, true}, {"TIMES", 4, true}, {"COURIER", 8, true},
-                        {"SYMBOL", 12, false}, {"ZAPFDINGBATS", 13, false}};
+        } families[] = {{"HELVETICA", 0, true},
+                        {"TIMES", 4, true},
+                        {"COURIER", 8, true},
+                        {"SYMBOL", 12, false},
+                        {"ZAPFDINGBATS", 13, false}};
         for (const auto& f : families)
             if (upper == f.name) {
                 static const int offset[] = {0, 1, 2, 3}; // none, bold, italic, both
@@ -253,8 +261,7 @@ TPDFFont& TPDFFonts::GetFont(const std::string& fontName, TFontStyles fontStyle,
     std::uint8_t resolved = style;
     if (!ResolveFontFace(name, resolved)) {
         if (!unicode) return GetFont("Helvetica", fontStyle, false);
-        if (upper == "ARIAL")
-            throw TPDFException("No TrueType face is installed for Unicode text");
+        if (upper == "ARIAL") throw TPDFException("No TrueType face is installed for Unicode text");
         return GetFont("Arial", fontStyle, true);
     }
     if (resolved != style)
@@ -271,13 +278,15 @@ TPDFFont& TPDFFonts::GetFont(const std::string& fontName, TFontStyles fontStyle,
     font->LoadMetrics();
     FFonts.push_back(std::move(font));
     int trueTypeCount = 0;
-    for (const auto& f : FFonts) trueTypeCount += !f->FStandard;
+    for (const auto& f : FFonts)
+        trueTypeCount += !f->FStandard;
     FFonts.back()->FAlias = "TT" + std::to_string(trueTypeCount);
     return *FFonts.back();
 }
 
 void TPDFFonts::SaveAll() {
-    for (auto& f : FFonts) f->Save(FDoc);
+    for (auto& f : FFonts)
+        f->Save(FDoc);
 }
 
 } // namespace folianth

@@ -23,7 +23,9 @@ std::uint8_t UnicodeToWinAnsi(char16_t c) {
     return 0;
 }
 
-bool IsWinAnsiChar(char16_t c) { return c == 0 || UnicodeToWinAnsi(c) != 0; }
+bool IsWinAnsiChar(char16_t c) {
+    return c == 0 || UnicodeToWinAnsi(c) != 0;
+}
 
 std::string ByteToHex(std::uint8_t b) {
     static const char hex[] = "0123456789ABCDEF";
@@ -40,6 +42,8 @@ int PosFrom(std::string_view sub, std::string_view s, int start) {
     return at == std::string_view::npos ? 0 : int(at) + 1;
 }
 
-void SortWords(std::vector<std::uint16_t>& words) { std::sort(words.begin(), words.end()); }
+void SortWords(std::vector<std::uint16_t>& words) {
+    std::sort(words.begin(), words.end());
+}
 
 } // namespace folianth

@@ -157,8 +157,8 @@ void TPDFImage::EncodeFax(TGraphic& graphic) {
 
 std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName,
                                                      TImageCompression compression,
-                                                     TPDFDocument& doc, int maskIndex,
-                                                     bool isMask, TColor transparentColor) {
+                                                     TPDFDocument& doc, int maskIndex, bool isMask,
+                                                     TColor transparentColor) {
     if (StartsWithBM(fileName)) {
         TBitmap bitmap = ReadBmp(ReadWholeFile(fileName));
         return std::make_unique<TPDFImage>(bitmap, compression, doc, maskIndex, isMask,
@@ -168,8 +168,7 @@ std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName
     // image is written, so that pictures of any size cost no memory while they wait.
     TJPEGImage jpeg;
     jpeg.LoadFromFile(fileName);
-    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask,
-                                       transparentColor);
+    return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask, transparentColor);
 }
 
 std::vector<std::uint8_t> TPDFImage::TakeData() {

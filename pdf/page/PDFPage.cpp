@@ -198,7 +198,8 @@ void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double
 
 void TPDFPage::AssignObjectNumbers() {
     for (TPDFFont* font : FUsedFonts)
-        if (font->FObjectNumber == -1 && font->FUsed) font->FObjectNumber = FDoc.GetNextObjectNumber();
+        if (font->FObjectNumber == -1 && font->FUsed)
+            font->FObjectNumber = FDoc.GetNextObjectNumber();
     // Images are written before the page so that its resources can name their objects.
     for (TPDFImage* image : FUsedImages)
         if (image->ObjectNumber() == -1) image->Save();
@@ -212,7 +213,9 @@ void TPDFPage::AddAnnotation(std::unique_ptr<TPDFCustomAnnotation> annotation) {
     FAnnotations.push_back(std::move(annotation));
 }
 
-void TPDFPage::DeleteAnnotations() { FAnnotations.clear(); }
+void TPDFPage::DeleteAnnotations() {
+    FAnnotations.clear();
+}
 
 TPDFActionAnnotation& TPDFPage::SetAction(int left, int top, int right, int bottom,
                                           TPDFAction* action) {
@@ -244,7 +247,8 @@ void TPDFPage::Save() {
     if (!FIsWatermark) FContentsNumber = FDoc.GetNextObjectNumber();
     FGStateDepth = 2;
     GStateRestore();
-    for (auto& annotation : FAnnotations) annotation->Save();
+    for (auto& annotation : FAnnotations)
+        annotation->Save();
     SaveResources();
     if (FIsWatermark) {
         SaveContents(FObjectNumber, true);

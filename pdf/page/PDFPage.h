@@ -181,7 +181,9 @@ public:
     void AddAnnotation(std::unique_ptr<TPDFCustomAnnotation> annotation);
     void DeleteAnnotations();
     int AnnotationCount() const { return int(FAnnotations.size()); }
-    TPDFCustomAnnotation& Annotation(int index) const { return *FAnnotations.at(std::size_t(index)); }
+    TPDFCustomAnnotation& Annotation(int index) const {
+        return *FAnnotations.at(std::size_t(index));
+    }
     TPDFDocument& Document() const { return FDoc; }
 
     // The page's drawing canvas; pages without one are valid and convert nothing.

@@ -13,7 +13,9 @@ namespace folianth {
 namespace {
 constexpr double K = 0.5522847498; // control distance of a quarter circle, in radii
 constexpr double HalfPi = std::numbers::pi / 2;
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 } // namespace
 
 void TPDFPage::AppendOperator(std::initializer_list<double> operands, const char* op) {
@@ -69,8 +71,8 @@ void TPDFPage::Ellipse(double x1, double y1, double x2, double y2) {
     RawEllipse(ToPdfX(x1), ToPdfY(y1), ToPdfX(x2), ToPdfY(y2));
 }
 
-TExtPoint TPDFPage::Arc(double x1, double y1, double x2, double y2, double x3, double y3,
-                        double x4, double y4) {
+TExtPoint TPDFPage::Arc(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                        double y4) {
     SetPathBegun();
     const TExtPoint r = RawArc(ToPdfX(x1), ToPdfY(y1), ToPdfX(x2), ToPdfY(y2), ToPdfX(x4),
                                ToPdfY(y4), ToPdfX(x3), ToPdfY(y3));
@@ -109,11 +111,21 @@ void TPDFPage::NewPath() {
     AppendLine("n");
 }
 
-void TPDFPage::Fill() { Paint("f"); }
-void TPDFPage::EoFill() { Paint("f*"); }
-void TPDFPage::Stroke() { Paint("S"); }
-void TPDFPage::FillAndStroke() { Paint("B"); }
-void TPDFPage::EoFillAndStroke() { Paint("B*"); }
+void TPDFPage::Fill() {
+    Paint("f");
+}
+void TPDFPage::EoFill() {
+    Paint("f*");
+}
+void TPDFPage::Stroke() {
+    Paint("S");
+}
+void TPDFPage::FillAndStroke() {
+    Paint("B");
+}
+void TPDFPage::EoFillAndStroke() {
+    Paint("B*");
+}
 
 void TPDFPage::Clip() {
     EndText();
@@ -145,10 +157,16 @@ void TPDFPage::SetDash(const std::string& dash) {
     FDash = dash;
 }
 
-void TPDFPage::NoDash() { SetDash("[] 0"); }
+void TPDFPage::NoDash() {
+    SetDash("[] 0");
+}
 
-void TPDFPage::SetRGBFillColor(double r, double g, double b) { AppendOperator({r, g, b}, "rg"); }
-void TPDFPage::SetRGBStrokeColor(double r, double g, double b) { AppendOperator({r, g, b}, "RG"); }
+void TPDFPage::SetRGBFillColor(double r, double g, double b) {
+    AppendOperator({r, g, b}, "rg");
+}
+void TPDFPage::SetRGBStrokeColor(double r, double g, double b) {
+    AppendOperator({r, g, b}, "RG");
+}
 
 void TPDFPage::SetRGBColor(double r, double g, double b) {
     SetRGBFillColor(r, g, b);
@@ -160,7 +178,9 @@ void TPDFPage::RawConcat(double a, double b, double c, double d, double e, doubl
     AppendOperator({a, b, c, d, e, f}, "cm");
 }
 
-void TPDFPage::RawTranslate(double tx, double ty) { RawConcat(1, 0, 0, 1, tx, ty); }
+void TPDFPage::RawTranslate(double tx, double ty) {
+    RawConcat(1, 0, 0, 1, tx, ty);
+}
 
 void TPDFPage::RawRotate(double angle) {
     const double a = Radians(angle);
@@ -274,7 +294,8 @@ void TPDFPage::RawArcSegment(bool moveFirst, double cx, double cy, double rx, do
     const double m = std::sin(phi) - kk * std::cos(phi) / std::sin(phi);
     const double mid = start + phi, cm = std::cos(mid), sm = std::sin(mid);
     auto map = [&](double u, double v) {
-        return std::pair{cx + rx * (u * cm + v * sm) - 0.0001, cy + ry * (-u * sm + v * cm) - 0.0001};
+        return std::pair{cx + rx * (u * cm + v * sm) - 0.0001,
+                         cy + ry * (-u * sm + v * cm) - 0.0001};
     };
     const auto p0 = map(std::cos(phi), std::sin(phi));
     const auto p1 = map(std::cos(phi) + kk, m);

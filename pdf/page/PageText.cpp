@@ -16,13 +16,17 @@
 namespace folianth {
 
 namespace {
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 bool Decorated(TFontStyles style) {
     return style.Contains(fsUnderline) || style.Contains(fsStrikeOut);
 }
 
-bool IsSingleByte(char16_t c) { return IsWinAnsiChar(c); }
+bool IsSingleByte(char16_t c) {
+    return IsWinAnsiChar(c);
+}
 } // namespace
 
 void TPDFPage::SetActiveFont(const std::string& fontName, TFontStyles fontStyle, double fontSize,
@@ -45,7 +49,9 @@ void TPDFPage::RawSetCharacterSpacing(double spacing) {
     FCharSpacing = spacing;
 }
 
-void TPDFPage::SetCharacterSpacing(double spacing) { RawSetCharacterSpacing(spacing / FFactor); }
+void TPDFPage::SetCharacterSpacing(double spacing) {
+    RawSetCharacterSpacing(spacing / FFactor);
+}
 
 void TPDFPage::SetWordSpacing(double spacing) {
     const double value = spacing / FFactor;
@@ -173,7 +179,9 @@ double TPDFPage::RawTextWidth(const std::string& text) {
     return result;
 }
 
-double TPDFPage::GetTextWidth(const std::string& text) { return RawTextWidth(text) * FFactor; }
+double TPDFPage::GetTextWidth(const std::string& text) {
+    return RawTextWidth(text) * FFactor;
+}
 
 // Underline and strike-out bars under or through the text just shown, from the last text
 // matrix origin; painted as the text is (stroked in mode 1, filled and stroked in mode 2).
@@ -210,7 +218,8 @@ void TPDFPage::DrawTextDecoration(double width) {
 void TPDFPage::CreateLinks(double x, double y, const std::string& text, bool spaced,
                            const std::function<double(std::size_t, std::size_t)>& widthOf) {
     std::string lower = text;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     static const char* const prefixes[] = {"http://", "ftp://", "mailto:"};
     const double t = TextTopOffset();
     for (const std::string prefix : prefixes) {
@@ -229,7 +238,8 @@ void TPDFPage::CreateLinks(double x, double y, const std::string& text, bool spa
                 continue;
             }
             int e = PosFrom(" ", lower, d + 1);
-            const std::size_t length = e == 0 ? text.size() - std::size_t(d - 1) : std::size_t(e - d);
+            const std::size_t length =
+                e == 0 ? text.size() - std::size_t(d - 1) : std::size_t(e - d);
             const std::string url = text.substr(std::size_t(d - 1), length);
             if (e == 0) e = int(lower.size());
             mark = e;
@@ -252,7 +262,8 @@ std::u16string TPDFPage::ToWide(const std::string& text) const {
 
 std::vector<double> TPDFPage::ToEm(const float* advances, int count) const {
     std::vector<double> em(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) em[std::size_t(i)] = advances[i] / FFactor / FFontSize;
+    for (int i = 0; i < count; ++i)
+        em[std::size_t(i)] = advances[i] / FFactor / FFontSize;
     return em;
 }
 
@@ -360,7 +371,8 @@ void TPDFPage::ShowSpacedWideText(std::u16string text, const std::vector<double>
     }
     if (Decorated(FFontStyle)) {
         double total = 0;
-        for (double a : advances) total += a;
+        for (double a : advances)
+            total += a;
         DrawTextDecoration(total * FFontSize);
     }
 }
@@ -422,7 +434,8 @@ void TPDFPage::ShowGlyphs(const std::uint16_t* glyphs, int count,
         AppendLine(FormatReal(requested) + " 0 Td");
     }
     double total = 0;
-    for (double a : *advances) total += a;
+    for (double a : *advances)
+        total += a;
     DrawTextDecoration(total * FFontSize);
 }
 
@@ -468,7 +481,8 @@ double TPDFPage::GetWideTextWidth(const char16_t* text, int len) {
 // The low byte of every unit: where the link prefixes are searched in UTF-16 text.
 static std::string LowBytes(const char16_t* text, int len) {
     std::string low;
-    for (int i = 0; i < len; ++i) low += char(text[i] & 0xFF);
+    for (int i = 0; i < len; ++i)
+        low += char(text[i] & 0xFF);
     return low;
 }
 
@@ -496,7 +510,8 @@ void TPDFPage::SpacedWideTextOut(double x, double y, double orientation, const c
     if (orientation == 0 && FDoc.AutoCreateURL() && !FIsWatermark)
         CreateLinks(x, y, LowBytes(text, len), true, [&](std::size_t from, std::size_t count) {
             double sum = 0;
-            for (std::size_t i = from; i < from + count; ++i) sum += advances[i];
+            for (std::size_t i = from; i < from + count; ++i)
+                sum += advances[i];
             return sum;
         });
 }
@@ -527,14 +542,16 @@ void TPDFPage::SpacedTextOut(double x, double y, double orientation, const std::
     if (!advances) return TextOut(x, y, orientation, text);
     if (text.empty()) return;
     std::vector<double> em(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) em[i] = advances[i] / FFactor / FFontSize;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        em[i] = advances[i] / FFactor / FFontSize;
     const auto [px, py] = TextOrigin(x, y, orientation);
     RawSetTextMatrix(px, py, orientation);
     ShowSpacedText(text, em);
     if (orientation == 0 && FDoc.AutoCreateURL() && !FIsWatermark)
         CreateLinks(x, y, text, true, [&](std::size_t from, std::size_t count) {
             double sum = 0;
-            for (std::size_t i = from; i < from + count; ++i) sum += advances[i];
+            for (std::size_t i = from; i < from + count; ++i)
+                sum += advances[i];
             return sum;
         });
 }

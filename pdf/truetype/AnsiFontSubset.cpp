@@ -40,7 +40,8 @@ Bytes NameTable() {
         for (std::uint32_t v : {3u, 1u, 0x409u, std::uint32_t(ids[i]), std::uint32_t(2 * s.size()),
                                 std::uint32_t(storage.size())})
             Put16(t, v);
-        for (char c : s) Put16(storage, std::uint8_t(c));
+        for (char c : s)
+            Put16(storage, std::uint8_t(c));
     }
     t.insert(t.end(), storage.begin(), storage.end());
     t.resize(260, 0);
@@ -50,14 +51,17 @@ Bytes NameTable() {
 Bytes PostTable() {
     Bytes t;
     Put32(t, 0x00020000);
-    Put32(t, 0);                  // italic angle
+    Put32(t, 0);                   // italic angle
     Put16(t, std::uint16_t(-217)); // underline position
     Put16(t, 150);
-    for (int i = 0; i < 5; ++i) Put32(t, 0); // isFixedPitch and the memory fields
+    for (int i = 0; i < 5; ++i)
+        Put32(t, 0); // isFixedPitch and the memory fields
     Put16(t, 4);
-    for (std::uint32_t v : {0u, 0u, 258u, 68u}) Put16(t, v);
+    for (std::uint32_t v : {0u, 0u, 258u, 68u})
+        Put16(t, v);
     t.push_back(9);
-    for (char c : std::string("afii10065")) t.push_back(std::uint8_t(c));
+    for (char c : std::string("afii10065"))
+        t.push_back(std::uint8_t(c));
     return t;
 }
 
@@ -72,16 +76,19 @@ Bytes CmapTable(std::vector<Record> records) {
     Bytes t;
     Put16(t, 0);
     Put16(t, 2);
-    for (std::uint32_t v : {1u, 0u}) Put16(t, v);
+    for (std::uint32_t v : {1u, 0u})
+        Put16(t, v);
     Put32(t, 20);
-    for (std::uint32_t v : {3u, 1u}) Put16(t, v);
+    for (std::uint32_t v : {3u, 1u})
+        Put16(t, v);
     Put32(t, 282);
     // Format 0: byte codes to glyphs.
     std::uint8_t glyphs[256] = {};
     glyphs[32] = 2;
     for (const Record& r : records)
         if (r.code) glyphs[r.code] = std::uint8_t(r.newGlyph);
-    for (std::uint32_t v : {0u, 262u, 0u}) Put16(t, v);
+    for (std::uint32_t v : {0u, 262u, 0u})
+        Put16(t, v);
     t.insert(t.end(), glyphs, glyphs + 256);
     // Format 4: runs of consecutive characters whose glyphs follow each other in the face.
     std::erase_if(records, [](const Record& r) { return r.code == 0 || r.unicode <= 32; });
@@ -106,7 +113,8 @@ Bytes CmapTable(std::vector<Record> records) {
     deltas.push_back(1);
     const std::uint16_t segCount = std::uint16_t(starts.size());
     int log2 = 0;
-    while ((2 << log2) <= segCount) ++log2;
+    while ((2 << log2) <= segCount)
+        ++log2;
     const std::uint16_t searchRange = std::uint16_t(2 * (1 << log2));
     Put16(t, 4);
     Put16(t, 16 + 8 * segCount);
@@ -115,11 +123,15 @@ Bytes CmapTable(std::vector<Record> records) {
     Put16(t, searchRange);
     Put16(t, std::uint16_t(log2));
     Put16(t, 2 * segCount - searchRange);
-    for (auto e : ends) Put16(t, e);
+    for (auto e : ends)
+        Put16(t, e);
     Put16(t, 0);
-    for (auto s : starts) Put16(t, s);
-    for (auto d : deltas) Put16(t, std::uint16_t(d));
-    for (std::uint16_t i = 0; i < segCount; ++i) Put16(t, 0);
+    for (auto s : starts)
+        Put16(t, s);
+    for (auto d : deltas)
+        Put16(t, std::uint16_t(d));
+    for (std::uint16_t i = 0; i < segCount; ++i)
+        Put16(t, 0);
     return t;
 }
 
@@ -147,7 +159,8 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
     if (chars.empty()) return;
     const auto face = TFontFaceData::Open(fontName, style);
     std::string upper = fontName;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "MARLETT") {
         const Bytes whole = face->WholeFile();
         stream.insert(stream.end(), whole.begin(), whole.end());
@@ -229,7 +242,8 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
     // Short offsets reach 128 KiB; beyond that the program switches to long ones.
     const bool longLoca = glyfOut.size() / 2 > 0xFFFF;
     Bytes locaOut;
-    for (std::uint32_t o : offsets) longLoca ? Put32(locaOut, o) : Put16(locaOut, o / 2);
+    for (std::uint32_t o : offsets)
+        longLoca ? Put32(locaOut, o) : Put16(locaOut, o / 2);
 
     Bytes headOut = Prefix(head, 54);
     Set16(headOut, 50, longLoca ? 1 : 0);
@@ -250,7 +264,8 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
         return std::pair{advance, lsb};
     };
     Bytes hmtxOut;
-    for (int i = 0; i < 4; ++i) Put16(hmtxOut, 0);
+    for (int i = 0; i < 4; ++i)
+        Put16(hmtxOut, 0);
     const auto [advance1, lsb1] = metric(std::min<std::uint16_t>(1, std::uint16_t(numGlyphs - 1)));
     Put16(hmtxOut, advance1);
     Put16(hmtxOut, lsb1);
@@ -288,7 +303,8 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
         Put32(out, std::uint32_t(t.data.size()));
         offset += std::uint32_t(t.data.size());
     }
-    for (const Table& t : tables) out.insert(out.end(), t.data.begin(), t.data.end());
+    for (const Table& t : tables)
+        out.insert(out.end(), t.data.begin(), t.data.end());
     stream.insert(stream.end(), out.begin(), out.end());
 }
 

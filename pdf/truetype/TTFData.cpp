@@ -35,16 +35,19 @@ TTTFData::TTTFData(const std::string& fontName, std::uint8_t style, bool embed)
     // Each code enters once, however the segments of a malformed map overlap.
     std::vector<bool> seen(0x10000, false);
     for (int i = 0; i + 1 < FMap.SegCount; ++i) {
-        const std::uint32_t start = FMap.StartCodes[std::size_t(i)], end = FMap.EndCodes[std::size_t(i)];
+        const std::uint32_t start = FMap.StartCodes[std::size_t(i)],
+                            end = FMap.EndCodes[std::size_t(i)];
         for (std::uint32_t c = start; c <= end && c < 0xFFFF; ++c) {
             if (seen[c]) continue;
             seen[c] = true;
             const std::uint16_t glyph = FMap.GlyphIn(i, c);
             // Glyphs past the long metrics take the last advance, as the format defines.
             const std::uint16_t m =
-                FFixedPitch ? 0 : std::min<std::uint16_t>(glyph, std::uint16_t(FNumberOfHMetrics - 1));
+                FFixedPitch ? 0
+                            : std::min<std::uint16_t>(glyph, std::uint16_t(FNumberOfHMetrics - 1));
             const std::uint16_t advance = U16(FHmtx, 4 * std::size_t(m));
-            FChars.push_back({std::uint16_t(c), glyph, std::uint16_t(advance * 1000 / FUnitsPerEm), false});
+            FChars.push_back(
+                {std::uint16_t(c), glyph, std::uint16_t(advance * 1000 / FUnitsPerEm), false});
         }
     }
     // Segments in a valid map ascend; keep the table sorted for the bisection regardless.
@@ -64,7 +67,9 @@ std::size_t TTTFData::Find(std::uint16_t c) const {
     return std::size_t(it - FChars.begin());
 }
 
-int TTTFData::GetCharWidth(std::uint16_t c) const { return FChars[Find(c)].Width; }
+int TTTFData::GetCharWidth(std::uint16_t c) const {
+    return FChars[Find(c)].Width;
+}
 
 std::uint16_t TTTFData::UseChar(std::uint16_t c) {
     Char& entry = FChars[Find(c)];
@@ -89,7 +94,8 @@ std::string TTTFData::GetWidthsArray() const {
     return s + "]";
 }
 
-void TTTFData::WriteToUnicodeCMap(const std::string& name, std::vector<std::uint8_t>& stream) const {
+void TTTFData::WriteToUnicodeCMap(const std::string& name,
+                                  std::vector<std::uint8_t>& stream) const {
     std::vector<const Char*> used;
     std::uint16_t lowest = 0xFFFF, highest = 0;
     for (const Char& e : FChars)
@@ -98,7 +104,8 @@ void TTTFData::WriteToUnicodeCMap(const std::string& name, std::vector<std::uint
             lowest = std::min(lowest, e.Glyph);
             highest = std::max(highest, e.Glyph);
         }
-    std::string s = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << \r";
+    std::string s =
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << \r";
     s += "/Registry (" + name + "+0) /Ordering (T42UV) /Supplement 0 >> def\r";
     s += "/CMapName /" + name + "+0 def\r/CMapType 2 def\r";
     s += "1 begincodespacerange <" + WordToHex(lowest) + "> <" + WordToHex(highest) +
@@ -120,7 +127,8 @@ void TTTFData::WriteToUnicodeCMap(const std::string& name, std::vector<std::uint
 // the CIDs the content refers to.
 void TTTFData::WriteFontSubset(std::vector<std::uint8_t>& stream) {
     std::size_t usedCount = 0;
-    for (const Char& e : FChars) usedCount += e.Used;
+    for (const Char& e : FChars)
+        usedCount += e.Used;
     if (usedCount < 2 && FChars.size() >= 3) {
         FChars[1].Char = 34;
         FChars[1].Used = true;
@@ -161,7 +169,7 @@ void TTTFData::WriteFontSubset(std::vector<std::uint8_t>& stream) {
         const Bytes* data;
     };
     const Table tables[] = {{"hhea", &FHhea}, {"loca", &locaOut}, {"cmap", &FCmap},
-                            {"head", &FHead}, {"maxp", &FMaxp},  {"cvt ", &cvt},
+                            {"head", &FHead}, {"maxp", &FMaxp},   {"cvt ", &cvt},
                             {"prep", &prep},  {"glyf", &glyfOut}, {"hmtx", &FHmtx},
                             {"fpgm", &fpgm}};
     Bytes out;

@@ -18,7 +18,7 @@ class TFontFaceData;
 class TTTFData {
 public:
     struct Char {
-        std::uint16_t Char = 0;  // Unicode value
+        std::uint16_t Char = 0; // Unicode value
         std::uint16_t Glyph = 0;
         std::uint16_t Width = 0; // 1/1000 em
         bool Used = false;

@@ -4,7 +4,9 @@
 
 namespace folianth::truetype {
 
-void Fail() { throw Exception("Cannot recieve data from font"); }
+void Fail() {
+    throw Exception("Cannot recieve data from font");
+}
 
 std::uint16_t U16(std::span<const std::uint8_t> t, std::size_t at) {
     if (at + 2 > t.size()) Fail();
@@ -78,16 +80,19 @@ CharMap ReadCharMap(const Bytes& cmap) {
     std::size_t at = offset + 14;
     auto words = [&](auto& into) {
         into.resize(n);
-        for (std::size_t i = 0; i < n; ++i, at += 2) into[i] = U16(cmap, at);
+        for (std::size_t i = 0; i < n; ++i, at += 2)
+            into[i] = U16(cmap, at);
     };
     words(m.EndCodes);
     at += 2; // reserved
     words(m.StartCodes);
     m.IdDeltas.resize(n);
-    for (std::size_t i = 0; i < n; ++i, at += 2) m.IdDeltas[i] = std::int16_t(U16(cmap, at));
+    for (std::size_t i = 0; i < n; ++i, at += 2)
+        m.IdDeltas[i] = std::int16_t(U16(cmap, at));
     words(m.IdRangeOffsets);
     const long rest = long(length / 2) - long(4 * n + 8);
-    for (long i = 0; i < rest; ++i, at += 2) m.GlyphIdArray.push_back(U16(cmap, at));
+    for (long i = 0; i < rest; ++i, at += 2)
+        m.GlyphIdArray.push_back(U16(cmap, at));
     return m;
 }
 
@@ -153,7 +158,8 @@ void MarkComponents(std::vector<Glyph>& glyphs, const GlyfReader& read) {
 
 std::uint32_t Checksum(std::span<const std::uint8_t> table) {
     std::uint32_t sum = 0;
-    for (std::size_t at = 0; at + 4 <= table.size(); at += 4) sum += U32(table, at);
+    for (std::size_t at = 0; at + 4 <= table.size(); at += 4)
+        sum += U32(table, at);
     return sum;
 }
 

@@ -46,7 +46,7 @@ CharMap ReadCharMap(const Bytes& cmap);
 struct Glyph {
     std::uint32_t Offset = 0; // in `glyf`
     std::uint32_t Length = 0;
-    Bytes Data;               // loaded for used glyphs only
+    Bytes Data; // loaded for used glyphs only
     bool Used = false;
 };
 
@@ -61,7 +61,8 @@ std::vector<Glyph> ReadGlyphs(const Bytes& loca, std::uint32_t glyfSize, bool lo
 void LoadUsedGlyphs(std::vector<Glyph>& glyphs, const GlyfReader& read);
 
 // Calls visit(offsetOfIndexField, componentGlyph) for each component of a composite glyph.
-void ForEachComponent(const Bytes& data, const std::function<void(std::size_t, std::uint16_t)>& visit);
+void ForEachComponent(const Bytes& data,
+                      const std::function<void(std::size_t, std::uint16_t)>& visit);
 bool IsComposite(const Glyph& g);
 // Marks the components of every used composite glyph used, through nested composites,
 // loading the data of the glyphs it marks.
