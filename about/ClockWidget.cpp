@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSurfaceFormat>
 #include <QTime>
 
 #include <GL/freeglut.h>
@@ -27,6 +28,20 @@ void InitGlutOnce() {
     done = true;
 }
 } // namespace
+
+void UseClockSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
+}
 
 TClockWidget::TClockWidget(QWidget* parent) : QOpenGLWidget(parent) {
     Clock = [] { return std::int64_t(QTime::currentTime().msecsSinceStartOfDay()); };

@@ -12,6 +12,10 @@
 
 namespace folianth {
 
+// The clock's drawing needs a compatibility (fixed-function) context with a depth buffer:
+// call before the QApplication exists.
+void UseClockSurfaceFormat();
+
 class TClockWidget : public QOpenGLWidget {
     Q_OBJECT
 public:

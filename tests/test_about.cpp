@@ -118,6 +118,7 @@ TEST(About, ClockThreadRedrawsAndStops) {
 }
 
 int main(int argc, char** argv) {
+    UseClockSurfaceFormat();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Folianth");
     ::testing::InitGoogleTest(&argc, argv);

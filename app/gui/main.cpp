@@ -1,6 +1,7 @@
 // folianth: the desktop program.
 
 #include "about/AboutWindow.h"
+#include "about/ClockWidget.h"
 #include "app/Settings.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
@@ -11,6 +12,7 @@
 using namespace folianth;
 
 int main(int argc, char** argv) {
+    UseClockSurfaceFormat();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Folianth");
     setlocale(LC_NUMERIC, "C");
