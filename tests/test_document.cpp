@@ -171,6 +171,7 @@ TEST(Document, VersionAndKeyLengthMoveTogether) {
     doc.BeginDoc();
     doc.EndDoc();
     EXPECT_EQ(ReadFile(scratch.Path("v.pdf")).substr(0, 10), "%PDF-1.6\r\n");
+    EXPECT_TRUE(ValidPdf(scratch.Path("v.pdf")));
 }
 
 TEST(Document, GenerationsRestartNumberingWithNewIdentifiers) {

@@ -88,8 +88,10 @@ TEST(Page, FirstCoordinateConversionLocksTheGeometry) {
                     +[](TPDFPage& q) { q.SetOrientation(poLandscape); }})
         EXPECT_EQ(MessageOf([&] { op(p); }), "Page in progress");
     p.SetRotate(1); // still allowed
-    const std::string pdf = ReadFile(r.Finish());
-    EXPECT_NE(pdf.find("/MediaBox [0 0 595 842]\r\n/Rotate 90\r\n>>"), std::string::npos);
+    const std::string path = r.Finish();
+    EXPECT_NE(ReadFile(path).find("/MediaBox [0 0 595 842]\r\n/Rotate 90\r\n>>"),
+              std::string::npos);
+    EXPECT_TRUE(ValidPdf(path));
 }
 
 TEST(Page, ShowImageLines) {
@@ -122,12 +124,14 @@ TEST(Page, GraphicsStateAndTextBrackets) {
     p.GStateSave();
     p.GStateSave();
     p.BeginText();
-    const std::string pdf = ReadFile(r.Finish());
+    const std::string path = r.Finish();
+    const std::string pdf = ReadFile(path);
     // Saving closes the text object and every open "q", the page's own included.
     EXPECT_NE(
         pdf.find("stream\r\nq\r\nBT\r\nET\r\nq\r\nBT\r\nET\r\nQ\r\nq\r\nq\r\nBT\r\nET\r\nQ\r\n"
                  "Q\r\nQ\r\n\r\nendstream"),
         std::string::npos);
+    EXPECT_TRUE(ValidPdf(path));
 }
 
 TEST(Page, FlateContentStreamsInflateToTheLines) {
