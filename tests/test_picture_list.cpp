@@ -14,19 +14,19 @@ using namespace folianth::test;
 namespace {
 
 // A list of rows named by letters; a "*" after a letter marks it selected.
-TPictureList ListOf(const std::string& spec, const ScratchDir& dir) {
+TPictureList ListOf(const std::string& rows, const ScratchDir& dir) {
     TPictureList list;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        if (spec[i] == '*') continue;
-        const std::string path = dir.Path(std::string(1, spec[i]));
-        if (!std::filesystem::exists(path)) WriteFile(path, std::string(1, spec[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == '*') continue;
+        const std::string path = dir.Path(std::string(1, rows[i]));
+        if (!std::filesystem::exists(path)) WriteFile(path, std::string(1, rows[i]));
         list.AddPictureFile(path);
-        if (i + 1 < spec.size() && spec[i + 1] == '*') list.SetSelected(list.Count() - 1, true);
+        if (i + 1 < rows.size() && rows[i + 1] == '*') list.SetSelected(list.Count() - 1, true);
     }
     return list;
 }
 
-std::string Spec(const TPictureList& list) {
+std::string RowsOf(const TPictureList& list) {
     std::string s;
     for (int i = 0; i < list.Count(); ++i) {
         s += list.Row(i).FileName.back();
@@ -62,7 +62,7 @@ TEST(PictureList, MoveOperations) {
     for (const auto& c : cases) {
         TPictureList list = ListOf(c.before, dir);
         (list.*c.op)();
-        EXPECT_EQ(Spec(list), c.after) << c.before;
+        EXPECT_EQ(RowsOf(list), c.after) << c.before;
     }
 }
 
