@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const QString folder = argv[1];
     QDir().mkpath(folder);
+    TfrmFolianth main;
     TFrmCreatePDF createPdf;
     Tfrmpicdir picdir;
-    TfrmFolianth main(createPdf, picdir);
+    main.SetDialogs(&createPdf, &picdir);
     QStringList pictures;
     for (int i = 2; i < argc; ++i)
         pictures << argv[i];

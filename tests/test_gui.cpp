@@ -45,9 +45,10 @@ std::string Picture(const ScratchDir& dir, const std::string& name, int bytes) {
 }
 
 struct Windows {
+    TfrmFolianth main;
     TFrmCreatePDF createPdf;
     Tfrmpicdir picdir;
-    TfrmFolianth main{createPdf, picdir};
+    Windows() { main.SetDialogs(&createPdf, &picdir); }
     std::vector<QObject*> all() { return {&main, &createPdf, &picdir}; }
     std::string Names() {
         std::string s;

@@ -24,8 +24,7 @@ const char* const PictureFilter =
     "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf)";
 } // namespace
 
-TfrmFolianth::TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget* parent)
-    : QMainWindow(parent), FCreatePdf(createPdf), FPicdir(picdir) {
+TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmFolianth");
     setWindowTitle("Folianth V" + GetVersionText(FOLIANTH_VERSION));
     resize(829, 500);
@@ -99,6 +98,11 @@ TfrmFolianth::TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget
 }
 
 TfrmFolianth::~TfrmFolianth() = default;
+
+void TfrmFolianth::SetDialogs(TFrmCreatePDF* createPdf, Tfrmpicdir* picdir) {
+    FCreatePdf = createPdf;
+    FPicdir = picdir;
+}
 
 void TfrmFolianth::BuildMenus() {
     auto item = [this](const char* name, const char* caption, auto slot) {
@@ -192,15 +196,15 @@ void TfrmFolianth::AddPictureFiles(const QStringList& files) {
 }
 
 void TfrmFolianth::AddPictureFolder() {
-    if (FPicdir.exec() != QDialog::Accepted) return;
+    if (!FPicdir || FPicdir->exec() != QDialog::Accepted) return;
     Command([this] {
-        FList.AddFolder(FPicdir.edtpath->text().toStdString(), FPicdir.Kinds(),
-                        FPicdir.ckbsub->isChecked(), FPicdir.rgaddmode->ItemIndex() != 1);
+        FList.AddFolder(FPicdir->edtpath->text().toStdString(), FPicdir->Kinds(),
+                        FPicdir->ckbsub->isChecked(), FPicdir->rgaddmode->ItemIndex() != 1);
     });
 }
 
 void TfrmFolianth::CreatePdf() {
-    if (FRunning || FCreatePdf.exec() != QDialog::Accepted) return;
+    if (FRunning || !FCreatePdf || FCreatePdf->exec() != QDialog::Accepted) return;
     FRunning = true;
     miCreatePdf->setEnabled(false);
     btnCreatePdf->setEnabled(false);
@@ -208,11 +212,11 @@ void TfrmFolianth::CreatePdf() {
         TMyProgress progress;
         TConversionDriver driver(progress, DriverOptions);
         const std::vector<std::string> pictures = FList.FileNames();
-        const std::string output = FCreatePdf.editpdf->text().toStdString();
-        const int paper = FCreatePdf.rgpagesize->ItemIndex();
+        const std::string output = FCreatePdf->editpdf->text().toStdString();
+        const int paper = FCreatePdf->rgpagesize->ItemIndex();
         const TPDFPageSize size = paper == 2 ? psA3 : psA4;
-        const int stretch = FCreatePdf.rgpicset->ItemIndex();
-        if (FCreatePdf.rgpdfcreatemode->ItemIndex() == 1) {
+        const int stretch = FCreatePdf->rgpicset->ItemIndex();
+        if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1) {
             if (paper == 0)
                 driver.WriteSeparatePdfs(pictures, output);
             else

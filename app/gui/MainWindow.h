@@ -19,7 +19,9 @@ class TMyProgress;
 class TfrmFolianth : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmFolianth(TFrmCreatePDF& createPdf, Tfrmpicdir& picdir, QWidget* parent = nullptr);
+    explicit TfrmFolianth(QWidget* parent = nullptr);
+    // The two dialogs, created after the main window, that its commands show.
+    void SetDialogs(TFrmCreatePDF* createPdf, Tfrmpicdir* picdir);
     ~TfrmFolianth() override;
 
     // The commands (menus, buttons and tests call them).
@@ -62,8 +64,8 @@ private:
     void BuildMenus();
     void Command(const std::function<void()>& command);
 
-    TFrmCreatePDF& FCreatePdf;
-    Tfrmpicdir& FPicdir;
+    TFrmCreatePDF* FCreatePdf = nullptr;
+    Tfrmpicdir* FPicdir = nullptr;
     TPictureList FList;
     bool FRunning = false;
 };

@@ -16,9 +16,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Folianth");
     setlocale(LC_NUMERIC, "C");
+    // The main window first, then the create-PDF dialog, then the add-folder dialog.
+    TfrmFolianth main;
     TFrmCreatePDF createPdf;
     Tfrmpicdir picdir;
-    TfrmFolianth main(createPdf, picdir);
+    main.SetDialogs(&createPdf, &picdir);
     main.ShowAbout = [&] {
         TFrmAbout about(&main);
         about.exec();
