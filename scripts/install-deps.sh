@@ -13,7 +13,7 @@ PACKAGES=(
   # TrueType faces the font tests use, and the font oracle
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming python3-fonttools
   # oracles used by the tests and benchmarks
-  qpdf poppler-utils libtiff-tools libjpeg-turbo-progs
+  qpdf poppler-utils libtiff-tools libjpeg-turbo-progs bsdutils
   # the desktop program, its tests and screenshots
   qt6-base-dev libqt6opengl6-dev freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth
   # fuzzing

@@ -135,6 +135,20 @@ TEST(Cli, SeparateOutputsFromFoldersInOrder) {
     EXPECT_EQ(PdfInfoField(out + "/y.pdf", "Page size"), "20 x 30 pts");
 }
 
+TEST(Cli, ProgressBarOnATerminalOnly) {
+    ScratchDir dir;
+    const std::string a = Picture(dir, "a.jpg", 32, 24), b = Picture(dir, "b.jpg", 24, 32);
+    // `script` gives the program a terminal for its standard error.
+    const std::string run = "'" + Cli + "' -o " + Q(dir.Path("t.pdf")) + " " + Q(a) + " " + Q(b);
+    const CommandResult tty = RunCommand("script -qec \"" + run + "\" /dev/null");
+    EXPECT_EQ(tty.exitCode, 0) << tty.output;
+    EXPECT_NE(tty.output.find("[####################....................] 1/2"), std::string::npos)
+        << tty.output;
+    EXPECT_NE(tty.output.find("] 2/2"), std::string::npos);
+    const CommandResult quiet = RunCommand("script -qec \"" + run + " -q\" /dev/null");
+    EXPECT_EQ(quiet.output.find("1/2"), std::string::npos) << quiet.output;
+}
+
 TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     ScratchDir dir;
     const std::string a = Picture(dir, "a.jpg", 64, 48), b = Picture(dir, "b.jpg", 48, 64);
