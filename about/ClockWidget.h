@@ -29,6 +29,8 @@ public:
     // The GUI-thread routine: redraws when the second changed; true when it drew.
     bool Tick();
     std::uint32_t BackgroundColour = 0x00F0F0F0; // 0x00BBGGRR
+    // The second last drawn, -1 before the first drawing.
+    int DrawnSecond() const { return FLastSecond; }
 
 protected:
     void initializeGL() override;

@@ -59,15 +59,25 @@ private:
     std::deque<std::future<Prepared>> FPending;
 };
 
-// One run at a time: a second one is refused while the first goes on.
-class TConversionDriver::RunGuard {
+// One run: refused while another goes on; the progress is started with it and finished
+// however the run ends.
+class TConversionDriver::Run {
 public:
-    RunGuard() {
+    Run(TConversionDriver& driver, int count) : FProgress(driver.FProgress) {
         if (RunInProgress.exchange(true)) throw Exception("A conversion is already running");
+        driver.FCancelled = false;
+        driver.FCurrentPicture.clear();
+        FProgress.Start(count, ProgressCaption, true);
     }
-    ~RunGuard() { RunInProgress = false; }
-    RunGuard(const RunGuard&) = delete;
-    RunGuard& operator=(const RunGuard&) = delete;
+    ~Run() {
+        FProgress.Finish(false);
+        RunInProgress = false;
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+private:
+    TProgress& FProgress;
 };
 
 TConversionDriver::TConversionDriver(TProgress& progress, TDriverOptions options)
@@ -163,11 +173,10 @@ void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFP
 void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
                                     const std::string& fileName, TPDFPageSize paperSize,
                                     int stretch) {
-    RunGuard guard;
-    FCancelled = false;
-    FCurrentPicture.clear();
-    FProgress.Start(int(pictures.size()), ProgressCaption, true);
-    try {
+    const Run run(*this, int(pictures.size()));
+    {
+        // An error leaves the block through the document's destructor, which abandons the
+        // unfinished file.
         TPDFDocument doc;
         PrepareDocument(doc, fileName);
         Prefetcher prefetch(
@@ -187,24 +196,16 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
         FCurrentPicture.clear();
         DrawFooters(doc);
         doc.EndDoc();
-    } catch (...) {
-        // The document's destructor has abandoned the unfinished file.
-        FProgress.Finish(false);
-        throw;
     }
-    FProgress.Finish(false);
 }
 
 void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
                                       const std::string& folder, TPDFPageSize paperSize,
                                       int stretch) {
-    RunGuard guard;
-    FCancelled = false;
-    FCurrentPicture.clear();
+    const Run run(*this, int(pictures.size()));
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    FProgress.Start(int(pictures.size()), ProgressCaption, true);
-    try {
+    {
         Prefetcher prefetch(
             pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
@@ -225,11 +226,7 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
             doc.EndDoc();
         }
         FCurrentPicture.clear();
-    } catch (...) {
-        FProgress.Finish(false);
-        throw;
     }
-    FProgress.Finish(false);
 }
 
 void TConversionDriver::WriteMergedPdf(const std::vector<std::string>& pictures,

@@ -58,7 +58,7 @@ public:
 private:
     struct Prepared;
     class Prefetcher;
-    class RunGuard;
+    class Run;
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
     Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;

@@ -6,10 +6,7 @@
 #include "platform/PictureProbe.h"
 #include "platform/Resample.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace folianth {
 
@@ -25,13 +22,8 @@ unsigned ScaleDenominator(int fromW, int fromH, int toW, int toH) {
 }
 
 TBitmap LoadPicture(const std::string& source, int width, int height) {
-    const TPictureInfo info = ProbePicture(source);
-    if (info.Kind == TPictureKind::pkBitmap) {
-        std::ifstream in(source, std::ios::binary);
-        if (!in) throw EFileError("Cannot open file \"" + source + "\". " + std::strerror(errno));
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        TBitmap bmp = ReadBmp(bytes);
+    if (PictureKindOf(source) == TPictureKind::pkBitmap) {
+        TBitmap bmp = ReadBmp(ReadWholeFile(source));
         bmp.ConvertTo(TPixelFormat::pf24bit);
         return bmp;
     }

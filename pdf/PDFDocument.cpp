@@ -292,8 +292,7 @@ std::string TPDFDocument::CryptString(int objectNumber, std::string text) const 
 }
 
 void TPDFDocument::CryptBytes(int objectNumber, std::span<std::uint8_t> data) const {
-    if (FProtectionEnabled && !data.empty())
-        TRC4(ObjectKey(FKey, objectNumber, FProtectionKeyLength)).Process(data);
+    CryptStream(FProtectionEnabled, FKey, FProtectionKeyLength, data, objectNumber);
 }
 
 std::unique_ptr<TRC4> TPDFDocument::StreamCipher(int objectNumber) const {

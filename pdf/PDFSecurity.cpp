@@ -143,7 +143,7 @@ std::string CryptHexString(bool enabled, const TBytes& key, TPDFKeyLength keyLen
 }
 
 void CryptStream(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
-                 std::vector<std::uint8_t>& stream, int objectNumber) {
+                 std::span<std::uint8_t> stream, int objectNumber) {
     if (!enabled || stream.empty()) return;
     TRC4(ObjectKey(key, objectNumber, keyLength)).Process(stream);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ std::string CryptString(bool enabled, const TBytes& key, TPDFKeyLength keyLength
 std::string CryptHexString(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
                            int objectNumber, const std::string& hexText);
 void CryptStream(bool enabled, const TBytes& key, TPDFKeyLength keyLength,
-                 std::vector<std::uint8_t>& stream, int objectNumber);
+                 std::span<std::uint8_t> stream, int objectNumber);
 
 // 16 bytes from the system's cryptographic random source, each 32..231.
 std::array<std::uint8_t, 16> ArbitraryBytes();

@@ -73,6 +73,13 @@ std::string ZeroPad(long long value, int width) {
     return digits;
 }
 
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement) {
     std::string out;
     out.reserve(text.size());

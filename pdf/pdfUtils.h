@@ -18,6 +18,9 @@ std::string EscapeString(std::string_view text);
 // Decimal digits of value, left-padded with "0" to width; longer numbers are not cut.
 std::string ZeroPad(long long value, int width);
 
+// ASCII letters a-z as A-Z; other bytes unchanged.
+std::string UpperCase(std::string_view text);
+
 std::string ReplaceChar(std::string_view text, char ch, std::string_view replacement);
 
 void NormalizeRect(int& left, int& top, int& right, int& bottom);

@@ -69,11 +69,4 @@ void TFileReference::CopyTo(
     }
 }
 
-std::vector<std::uint8_t> TFileReference::ReadAll() const {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(Size);
-    CopyTo([&](const std::uint8_t* p, std::size_t n) { bytes.insert(bytes.end(), p, p + n); });
-    return bytes;
-}
-
 } // namespace folianth

@@ -19,9 +19,8 @@ struct TFileReference {
     // Raises EFileError when the file cannot be examined.
     static TFileReference Of(const std::string& path);
 
-    // Reads the whole file; raises EFileError when it changed since it was referenced.
-    std::vector<std::uint8_t> ReadAll() const;
-    // Hands the file to `sink` in chunks, with the same check.
+    // Hands the file to `sink` in chunks; raises EFileError when it changed since it was
+    // referenced.
     void CopyTo(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const;
 };
 

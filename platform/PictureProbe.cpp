@@ -20,20 +20,34 @@ bool IsMetafileName(const std::string& fileName) {
     return ext == ".emf" || ext == ".wmf";
 }
 
-TPictureInfo ProbePicture(const std::string& fileName) {
-    TPictureInfo info;
+TPictureKind PictureKindOf(const std::string& fileName) {
     if (IsMetafileName(fileName))
         throw EInvalidGraphic("Metafile pictures (EMF, WMF) cannot be converted yet: " + fileName);
+    return IsBitmapFile(fileName) ? TPictureKind::pkBitmap : TPictureKind::pkJpeg;
+}
+
+bool IsBitmapFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
     char magic[2] = {};
     in.read(magic, 2);
-    if (in.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M') {
-        in.seekg(0);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
-        const TBmpSize size = ReadBmpSize(bytes);
-        info.Kind = TPictureKind::pkBitmap;
+    return in.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad()) throw EFileError("Cannot read file \"" + fileName + "\"");
+    return bytes;
+}
+
+TPictureInfo ProbePicture(const std::string& fileName) {
+    TPictureInfo info;
+    info.Kind = PictureKindOf(fileName);
+    if (info.Kind == TPictureKind::pkBitmap) {
+        const TBmpSize size = ReadBmpSize(ReadWholeFile(fileName));
         info.Width = size.Width;
         info.Height = size.Height;
         return info;

@@ -1,7 +1,9 @@
 #pragma once
 // Measures a picture file without decoding it: its kind and its size in pixels.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace folianth {
 
@@ -16,8 +18,19 @@ struct TPictureInfo {
 // True for names ending in ".emf" or ".wmf", any letter case.
 bool IsMetafileName(const std::string& fileName);
 
+// The kind of a picture file without reading more than its first bytes: a name ending in
+// ".emf"/".wmf" is refused (metafiles cannot be converted yet), a file starting with "BM"
+// is a bitmap, any other file is taken for JPEG.
+TPictureKind PictureKindOf(const std::string& fileName);
+
+// Whether the file starts with "BM" (raises EFileError when it cannot be opened).
+bool IsBitmapFile(const std::string& fileName);
+
 // A file starting with "BM" is a bitmap, a name ending in ".emf"/".wmf" a metafile, any
 // other file is read as JPEG (whose reader then refuses what is not one: "JPEG error #N").
 TPictureInfo ProbePicture(const std::string& fileName);
+
+// The whole file; raises EFileError when it cannot be read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 
 } // namespace folianth

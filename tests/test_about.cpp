@@ -109,12 +109,23 @@ TEST(About, ClockDrawsTheHands) {
 TEST(About, ClockThreadRedrawsAndStops) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "OpenGL needs an X display";
     TFrmAbout about;
+    std::int64_t now = 10 * 1000;
+    about.Clock()->Clock = [&now] { return now; };
     about.show();
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    about.close();
-    SUCCEED();
+    auto runFor = [](int ms) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms))
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    runFor(300); // the thread asked the GUI thread to draw second 10
+    EXPECT_EQ(about.Clock()->DrawnSecond(), 10);
+    now = 11 * 1000;
+    runFor(300); // and draws again when the second changes
+    EXPECT_EQ(about.Clock()->DrawnSecond(), 11);
+    about.close(); // the thread stops, serving the GUI thread until it has left
+    now = 12 * 1000;
+    runFor(200);
+    EXPECT_EQ(about.Clock()->DrawnSecond(), 11);
 }
 
 int main(int argc, char** argv) {

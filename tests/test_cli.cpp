@@ -147,6 +147,7 @@ TEST(Cli, ProgressBarOnATerminalOnly) {
     EXPECT_NE(tty.output.find("] 2/2"), std::string::npos);
     const CommandResult quiet = RunCommand("script -qec \"" + run + " -q\" /dev/null");
     EXPECT_EQ(quiet.output.find("1/2"), std::string::npos) << quiet.output;
+    EXPECT_TRUE(ValidPdf(dir.Path("t.pdf")));
 }
 
 TEST(Cli, SourceDateEpochMakesRunsIdentical) {
@@ -161,6 +162,7 @@ TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     ASSERT_EQ(RunCommand(cmd).exitCode, 0);
     EXPECT_EQ(ReadFile(out), first);
     EXPECT_NE(first.find("/CreationDate (D:20231114221320)"), std::string::npos);
+    EXPECT_TRUE(ValidPdf(out));
 }
 
 TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {

@@ -51,6 +51,12 @@ private:
     int FCancelAt;
 };
 
+// The worked examples' pictures: 800 x 600, 600 x 800 and 300 x 300.
+std::vector<std::string> ThreePictures(const ScratchDir& dir) {
+    return {Picture(dir, "a.jpg", 800, 600), Picture(dir, "b.jpg", 600, 800),
+            Picture(dir, "c.jpg", 300, 300)};
+}
+
 TDriverOptions Quiet() {
     TDriverOptions o;
     o.AutoLaunch = false;
@@ -106,9 +112,7 @@ TEST(Driver, FileNameHelpers) {
 
 TEST(Driver, MergedAtPictureSizeKeepsEachPictureAndItsBytes) {
     ScratchDir dir;
-    const std::vector<std::string> pictures = {Picture(dir, "a.jpg", 800, 600),
-                                               Picture(dir, "b.jpg", 600, 800),
-                                               Picture(dir, "c.jpg", 300, 300)};
+    const std::vector<std::string> pictures = ThreePictures(dir);
     ScriptedProgress progress;
     TConversionDriver driver(progress, Quiet());
     const std::string pdf = dir.Path("merged.pdf");
@@ -133,9 +137,7 @@ TEST(Driver, MergedAtPictureSizeKeepsEachPictureAndItsBytes) {
 
 TEST(Driver, MergedOnSheetsFitsOrStretchesThePictures) {
     ScratchDir dir;
-    const std::vector<std::string> pictures = {Picture(dir, "a.jpg", 800, 600),
-                                               Picture(dir, "b.jpg", 600, 800),
-                                               Picture(dir, "c.jpg", 300, 300)};
+    const std::vector<std::string> pictures = ThreePictures(dir);
     ScriptedProgress progress;
     TConversionDriver driver(progress, Quiet());
     const std::string a4 = dir.Path("a4.pdf");
@@ -263,6 +265,7 @@ TEST(Driver, OpensEveryFinishedFileAndRefusesASecondRun) {
     std::filesystem::create_directory(dir.Path("out"));
     driver.WriteSeparatePdfs({pic, pic}, dir.Path("out"));
     EXPECT_EQ(opened, (std::vector<std::string>{dir.Path("out/a.pdf"), dir.Path("out/a.pdf")}));
+    EXPECT_TRUE(ValidPdf(dir.Path("out/a.pdf")));
     EXPECT_EQ(progress.error, "A conversion is already running");
 }
 
@@ -280,6 +283,7 @@ TEST(Driver, OutputIsReproducibleWithParallelPreparation) {
         return ReadFile(dir.Path("r.pdf"));
     };
     EXPECT_EQ(run(1), run(4));
+    EXPECT_TRUE(ValidPdf(dir.Path("r.pdf")));
 }
 
 TEST(Driver, RenderedPicturesMatchTheirSource) {

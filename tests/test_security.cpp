@@ -172,6 +172,7 @@ TEST(Security, EmptyPasswordsAndTheOwnerStandIn) {
                   .output.find("Supplied password is owner password"),
               std::string::npos);
     EXPECT_EQ(ReadFile(pdf).substr(0, 8), "%PDF-1.4");
+    EXPECT_EQ(RunCommand("qpdf --check --password=s3cret " + Q(pdf)).exitCode, 0);
 }
 
 TEST(Security, CommandLinePasswordOptions) {
@@ -191,6 +192,7 @@ TEST(Security, CommandLinePasswordOptions) {
     const std::string footer =
         RunCommand("pdftotext -raw -upw 'from file' " + Q(pdf) + " -").output;
     EXPECT_NE(footer.find("info@folianth.org"), std::string::npos);
+    EXPECT_EQ(RunCommand("qpdf --check --password=top " + Q(pdf)).exitCode, 0);
 
     const struct {
         const char* args;

@@ -15,12 +15,6 @@ namespace folianth {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 // 1 bold, 2 italic: the styles that choose a face.
 std::uint8_t FaceStyle(TFontStyles styles) {
     return std::uint8_t((styles.Contains(fsBold) ? 1 : 0) | (styles.Contains(fsItalic) ? 2 : 0));
@@ -97,10 +91,7 @@ std::string TPDFFont::BaseName() const {
 int TPDFFont::SaveFontFile(TPDFDocument& doc) {
     std::vector<std::uint8_t> program;
     if (FUnicode) {
-        std::string upper = FName;
-        for (char& c : upper)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (upper.find(".TMP") != std::string::npos)
+        if (UpperCase(FName).find(".TMP") != std::string::npos)
             program = TFontFaceData::Open(FName, FStyle)->WholeFile();
         else
             FTTFData->WriteFontSubset(program);
@@ -226,7 +217,7 @@ TPDFFont* TPDFFonts::FindTrueType(const std::string& upperName, std::uint8_t sty
     for (const auto& f : FFonts)
         // A face found under another name (an alias such as Arial for Liberation Sans) is
         // found again under the name it was asked for.
-        if (!f->FStandard && (Upper(f->FName) == upperName || f->FRequestedName == upperName) &&
+        if (!f->FStandard && (UpperCase(f->FName) == upperName || f->FRequestedName == upperName) &&
             f->FStyle == style && f->FUnicode == unicode)
             return f.get();
     return nullptr;
@@ -234,7 +225,7 @@ TPDFFont* TPDFFonts::FindTrueType(const std::string& upperName, std::uint8_t sty
 
 TPDFFont& TPDFFonts::GetFont(const std::string& fontName, TFontStyles fontStyle, bool unicode) {
     const std::uint8_t style = FaceStyle(fontStyle);
-    const std::string upper = Upper(fontName);
+    const std::string upper = UpperCase(fontName);
     if (!unicode) {
         static const struct {
             const char* name;
@@ -274,7 +265,7 @@ TPDFFont& TPDFFonts::GetFont(const std::string& fontName, TFontStyles fontStyle,
     font->FSymbolic = upper == "WINGDINGS";
     font->FEmbed = true;
     for (const std::string& excluded : FDoc.NonEmbeddedFont())
-        if (Upper(excluded) == upper) font->FEmbed = false;
+        if (UpperCase(excluded) == upper) font->FEmbed = false;
     font->LoadMetrics();
     FFonts.push_back(std::move(font));
     int trueTypeCount = 0;

@@ -8,34 +8,13 @@
 #include "pdf/pdfResources.h"
 #include "platform/BmpReader.h"
 #include "platform/JpegImage.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include "platform/PictureProbe.h"
 
 namespace folianth {
 
 using namespace pdfResources;
 
 namespace {
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw EFileError("Cannot read file \"" + fileName + "\"");
-    return bytes;
-}
-
-bool StartsWithBM(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    char magic[2] = {};
-    in.read(magic, 2);
-    return in.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
-}
 
 TBitmap ToBitmap24(const TGraphic& graphic) {
     if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) return jpeg->ToBitmap();
@@ -159,7 +138,8 @@ std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName
                                                      TImageCompression compression,
                                                      TPDFDocument& doc, int maskIndex, bool isMask,
                                                      TColor transparentColor) {
-    if (StartsWithBM(fileName)) {
+    // Only the first two bytes decide: anything but a bitmap goes to the JPEG reader.
+    if (IsBitmapFile(fileName)) {
         TBitmap bitmap = ReadBmp(ReadWholeFile(fileName));
         return std::make_unique<TPDFImage>(bitmap, compression, doc, maskIndex, isMask,
                                            transparentColor);

@@ -1,6 +1,7 @@
 #include "pdf/truetype/AnsiFontSubset.h"
 
 #include "pdf/fonts/TextCodes.h"
+#include "pdf/pdfUtils.h"
 #include "pdf/truetype/TrueTypeTables.h"
 #include "platform/FontService.h"
 
@@ -158,10 +159,7 @@ void MakeAnsiFontSubset(const std::string& fontName, std::uint8_t style, Bytes& 
                         const std::vector<std::uint16_t>& chars) {
     if (chars.empty()) return;
     const auto face = TFontFaceData::Open(fontName, style);
-    std::string upper = fontName;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "MARLETT") {
+    if (UpperCase(fontName) == "MARLETT") {
         const Bytes whole = face->WholeFile();
         stream.insert(stream.end(), whole.begin(), whole.end());
         return;
