@@ -11,13 +11,17 @@ PACKAGES=(
   # benchmarks
   libtiff-dev img2pdf imagemagick time
   # TrueType faces the font tests use, and the font oracle
-  fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming python3-fonttools
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming
+  python3-fonttools
+  # AFM metrics of the standard 14 fonts, read by tools/gen_standard_widths.py
+  fonts-urw-base35
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs bsdutils
   # the desktop program, its tests and screenshots
   qt6-base-dev libqt6opengl6-dev freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth
-  # fuzzing
-  clang libclang-rt-14-dev
+  # fuzzing and the sanitizer build; llvm-14 brings the symbolizer that the leak checker
+  # needs to match its suppressions
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

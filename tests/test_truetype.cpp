@@ -43,9 +43,22 @@ std::string FontTools(const ScratchDir& dir, const Bytes& program, const std::st
     return ::testing::AssertionSuccess();
 }
 
+// The faces these tests resolve and embed, with the packages that install them.
+const TestFace kDejaVuSans{"DejaVu Sans", false, false, "fonts-dejavu-core"};
+const TestFace kDejaVuOblique{"DejaVu Sans", false, true, "fonts-dejavu-extra"};
+const TestFace kLiberationSans{"Liberation Sans", false, false, "fonts-liberation2"};
+const TestFace kLiberationSansBold{"Liberation Sans", true, false, "fonts-liberation2"};
+const TestFace kLiberationSansBoldItalic{"Liberation Sans", true, true, "fonts-liberation2"};
+const TestFace kLiberationSerif{"Liberation Serif", false, false, "fonts-liberation2"};
+const TestFace kLiberationSerifItalic{"Liberation Serif", false, true, "fonts-liberation2"};
+const TestFace kUMing{"AR PL UMing CN", false, false, "fonts-arphic-uming"};
+const TestFace kMicroHei{"WenQuanYi Micro Hei", false, false, "fonts-wqy-microhei"};
+
 } // namespace
 
 TEST(FontService, NamesAliasesAndStyles) {
+    ASSERT_TRUE(FacesInstalled({kLiberationSans, kLiberationSansBoldItalic,
+                                kLiberationSerifItalic, kDejaVuOblique, kUMing, kMicroHei}));
     const struct {
         const char* request;
         std::uint8_t style;
@@ -79,6 +92,7 @@ TEST(FontService, NamesAliasesAndStyles) {
 }
 
 TEST(TrueTypeFonts, RegistryKindsAndDictionaries) {
+    ASSERT_TRUE(FacesInstalled({kLiberationSansBold, kLiberationSerif, kUMing}));
     RunningDocument r;
     r.doc.SetNonEmbeddedFont({"times new roman"});
     TPDFFonts& fonts = r.doc.Fonts();
@@ -113,6 +127,7 @@ TEST(TrueTypeFonts, RegistryKindsAndDictionaries) {
 }
 
 TEST(TrueTypeFonts, UnicodeTextSwitchesVariantsAndComesBack) {
+    ASSERT_TRUE(FacesInstalled({kUMing}));
     RunningDocument r;
     TPDFPage& p = r.page();
     p.SetActiveFont("AR PL UMing CN", {}, 20, 0);
@@ -165,6 +180,7 @@ TEST(TrueTypeFonts, ConversionFailureAndHexStrings) {
 }
 
 TEST(TrueTypeData, WidthsCMapAndUnicodeProgram) {
+    ASSERT_TRUE(FacesInstalled({kDejaVuSans}));
     ScratchDir dir;
     TTTFData data("DejaVu Sans", 0, true);
     EXPECT_EQ(data.GetCharWidth(u'A'), 684);
@@ -207,6 +223,7 @@ TEST(TrueTypeData, WidthsCMapAndUnicodeProgram) {
 }
 
 TEST(AnsiSubset, MapsTablesAndComposites) {
+    ASSERT_TRUE(FacesInstalled({kDejaVuSans}));
     ScratchDir dir;
     Bytes one;
     MakeAnsiFontSubset("DejaVu Sans", 0, one, {u'A'});

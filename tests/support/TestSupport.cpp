@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -186,6 +187,45 @@ std::string Inflate(const std::string& zlibData) {
         out.resize(size);
         return out;
     }
+}
+
+} // namespace folianth::test
+
+namespace folianth::test {
+
+namespace {
+
+bool FaceListed(const TestFace& face) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, face.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcObjectSet* wanted = FcObjectSetBuild(FC_SLANT, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, wanted);
+    bool listed = false;
+    for (int i = 0; found && i < found->nfont && !listed; ++i) {
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(found->fonts[i], FC_SLANT, 0, &slant);
+        listed = (slant != FC_SLANT_ROMAN) == face.italic;
+    }
+    if (found) FcFontSetDestroy(found);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return listed;
+}
+
+} // namespace
+
+::testing::AssertionResult FacesInstalled(std::initializer_list<TestFace> faces) {
+    std::string missing;
+    for (const TestFace& face : faces) {
+        if (FaceListed(face)) continue;
+        missing += std::string("\n  ") + face.family + (face.bold ? " bold" : "") +
+                   (face.italic ? " italic" : "") + ": install the Debian package " +
+                   face.package;
+    }
+    if (missing.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "faces this test needs are missing:" << missing;
 }
 
 } // namespace folianth::test

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,18 @@ CommandResult RunCommand(const std::string& commandLine);
 
 // One field of `pdfinfo`'s report ("Pages", "Title", ...), without the padding.
 std::string PdfInfoField(const std::string& pdf, const std::string& field);
+
+// A TrueType face a test depends on, and the Debian package that installs it.
+struct TestFace {
+    const char* family;
+    bool bold = false;
+    bool italic = false;
+    const char* package = "";
+};
+// Success when fontconfig lists every face under its exact family, in the asked weight
+// and slant, as a TrueType file; otherwise names each missing face and its package, so a
+// machine set up without it fails with the fix instead of a wrong resolution later.
+::testing::AssertionResult FacesInstalled(std::initializer_list<TestFace> faces);
 
 // `qpdf --check`: exit 0 only (3 means warnings).
 ::testing::AssertionResult QpdfCheckClean(const std::string& pdf);
