@@ -1,0 +1,174 @@
+#pragma once
+// An enhanced metafile recorded in memory, and the canvas that records into it: a drawing
+// surface with the calls of the Windows graphics interface, each of which appends the
+// real EMF record that the system would write. Saved to a file, the records form a valid
+// .emf that other programs open. This is the page's drawing canvas and the way tests make
+// metafiles; nothing here draws.
+
+#include "platform/Bitmap.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folianth {
+
+// 0x00BBGGRR, as in the rest of the code base.
+using TColorRef = std::uint32_t;
+
+struct TEmfPoint {
+    std::int32_t X = 0, Y = 0;
+};
+
+// A logical font, as the font records carry it.
+struct TLogFont {
+    std::int32_t Height = 0; // < 0: character height, > 0: cell height, logical units
+    std::int32_t Width = 0;
+    std::int32_t Escapement = 0;  // tenths of a degree
+    std::int32_t Orientation = 0; // tenths of a degree
+    std::int32_t Weight = 400;
+    std::uint8_t Italic = 0, Underline = 0, StrikeOut = 0, CharSet = 1;
+    std::uint8_t OutPrecision = 0, ClipPrecision = 0, Quality = 0, PitchAndFamily = 0;
+    std::u16string FaceName = u"Arial"; // at most 31 characters are kept
+};
+
+// The recorded metafile: its size in pixels of the reference device (96 pixels per inch)
+// and its records. The header's bounds and frame follow what is drawn, and the frame
+// covers the metafile's size.
+class TMetafile {
+public:
+    static constexpr int ReferencePixelsPerInch = 96;
+
+    TMetafile(int width, int height);
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetWidth(int width);
+    void SetHeight(int height);
+
+    // The whole metafile: header, the records drawn so far, EMR_EOF. Valid at any time.
+    std::vector<std::uint8_t> Bytes() const;
+    // Writes Bytes() to a file; raises EFileError naming the file when it cannot.
+    void SaveToFile(const std::string& fileName) const;
+    // True when nothing has been recorded.
+    bool Empty() const;
+
+private:
+    friend class TMetafileCanvas;
+    int FWidth, FHeight;
+    std::vector<std::uint8_t> FRecords; // every record after the header, EMR_EOF excluded
+    std::uint32_t FRecordCount = 0;
+    std::uint16_t FHandleCount = 1; // object table size, entry 0 for the metafile itself
+    // Bounds of what was drawn, device units, inclusive; empty while Left > Right.
+    std::int32_t FBoundsLeft = 0, FBoundsTop = 0, FBoundsRight = -1, FBoundsBottom = -1;
+};
+
+// GDI-style drawing on a TMetafile. Objects are addressed by the index the create call
+// returns (1, 2, ... the lowest free table slot, as the system hands them out); stock
+// objects by `StockObject(n)`. Every call appends its record at once.
+class TMetafileCanvas {
+public:
+    explicit TMetafileCanvas(TMetafile& metafile);
+    ~TMetafileCanvas();
+    TMetafileCanvas(const TMetafileCanvas&) = delete;
+    TMetafileCanvas& operator=(const TMetafileCanvas&) = delete;
+
+    static std::uint32_t StockObject(std::uint32_t stock) { return 0x80000000u | stock; }
+
+    // Objects.
+    std::uint32_t CreatePen(std::uint32_t style, std::int32_t width, TColorRef colour);
+    std::uint32_t ExtCreatePen(std::uint32_t style, std::uint32_t width, TColorRef colour);
+    std::uint32_t CreateSolidBrush(TColorRef colour);
+    std::uint32_t CreateBrush(std::uint32_t style, TColorRef colour, std::uint32_t hatch);
+    std::uint32_t CreateFont(const TLogFont& font);
+    void SelectObject(std::uint32_t object);
+    void DeleteObject(std::uint32_t object);
+
+    // State.
+    void SaveDC();
+    void RestoreDC(std::int32_t which); // negative: relative
+    void SetMapMode(std::uint32_t mode);
+    void SetWindowOrg(std::int32_t x, std::int32_t y);
+    void SetWindowExt(std::int32_t x, std::int32_t y);
+    void SetViewportOrg(std::int32_t x, std::int32_t y);
+    void SetViewportExt(std::int32_t x, std::int32_t y);
+    void ScaleWindowExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
+                        std::int32_t yDenom);
+    void ScaleViewportExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
+                          std::int32_t yDenom);
+    // M11, M12, M21, M22, Dx, Dy.
+    void SetWorldTransform(const float (&xform)[6]);
+    void ModifyWorldTransform(const float (&xform)[6], std::uint32_t mode);
+    void SetBkMode(std::uint32_t mode);
+    void SetBkColor(TColorRef colour);
+    void SetTextColor(TColorRef colour);
+    void SetTextAlign(std::uint32_t flags);
+    void SetPolyFillMode(std::uint32_t mode);
+    void SetArcDirection(std::uint32_t direction);
+    void SetStretchBltMode(std::uint32_t mode);
+    void SetMiterLimit(float limit);
+
+    // Lines, curves and shapes (logical units). The 16-bit record forms are written when
+    // every point fits in 16 bits, as the system does.
+    void MoveTo(std::int32_t x, std::int32_t y);
+    void LineTo(std::int32_t x, std::int32_t y);
+    void Polyline(const std::vector<TEmfPoint>& points);
+    void PolylineTo(const std::vector<TEmfPoint>& points);
+    void Polygon(const std::vector<TEmfPoint>& points);
+    void PolyPolygon(const std::vector<std::vector<TEmfPoint>>& polygons);
+    void PolyPolyline(const std::vector<std::vector<TEmfPoint>>& polylines);
+    void PolyBezier(const std::vector<TEmfPoint>& points);
+    void PolyBezierTo(const std::vector<TEmfPoint>& points);
+    void PolyDraw(const std::vector<TEmfPoint>& points, const std::vector<std::uint8_t>& types);
+    void Rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    void RoundRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                   std::int32_t cornerWidth, std::int32_t cornerHeight);
+    void Ellipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    void Arc(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+             TEmfPoint start, TEmfPoint end);
+    void ArcTo(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+               TEmfPoint start, TEmfPoint end);
+    void Chord(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+               TEmfPoint start, TEmfPoint end);
+    void Pie(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+             TEmfPoint start, TEmfPoint end);
+    void AngleArc(std::int32_t x, std::int32_t y, std::uint32_t radius, float startAngle,
+                  float sweepAngle);
+    void SetPixel(std::int32_t x, std::int32_t y, TColorRef colour);
+
+    // Paths and clipping.
+    void BeginPath();
+    void EndPath();
+    void AbortPath();
+    void CloseFigure();
+    void FillPath();
+    void StrokePath();
+    void StrokeAndFillPath();
+    void SelectClipPath(std::uint32_t mode);
+    void IntersectClipRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                           std::int32_t bottom);
+    void ExcludeClipRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom);
+    // A clip region of rectangles in device units; no rectangles: no clip.
+    void SelectClipRegion(const std::vector<std::array<std::int32_t, 4>>& rects,
+                          std::uint32_t mode);
+    void FillRegion(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t brush);
+
+    // Text and pictures (converted by the text and bitmap records' handlers).
+    // `dx`: the advance of each character in logical units, or empty.
+    void ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
+                    const std::u16string& text, const std::vector<std::int32_t>& dx = {});
+    void StretchDIBits(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       const TBitmap& bitmap, std::uint32_t rop = 0x00CC0020);
+
+    // A comment record (EMR_GDICOMMENT) with the given data.
+    void Comment(const std::vector<std::uint8_t>& data);
+
+private:
+    TMetafile& FMetafile;
+    // Which object table slots are in use (slot 0 is the metafile's own).
+    std::vector<bool> FSlots;
+};
+
+} // namespace folianth
