@@ -8,10 +8,11 @@
 #   --test-only  run only the test command (scripts/test.sh), not scripts/run-main.sh
 #   --keep       leave the fresh system in place afterwards (for a look inside)
 #
-# Needs root (debootstrap, chroot, mounts). The fresh system lives in
+# Needs root (debootstrap, chroot, mounts) and a reachable Debian mirror. The fresh system lives in
 # $FOLIANTH_FRESH_DIR (default: build-fresh/ in the checkout).
-# Exit status: 0 both commands passed; 1 a command failed; 3 the fresh system could not be
-# made (debootstrap failed: no mirror reachable, say), so nothing was tested.
+# Exit status: 0 the commands passed; 1 a command failed; 2 a usage error; 3 the fresh
+# system could not be made (not root, no mirror reachable, mounts refused), so nothing was
+# tested.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,17 +24,22 @@ for arg in "$@"; do
   case "$arg" in
     --test-only) test_only=1 ;;
     --keep) keep=1 ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "check-fresh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "check-fresh: run as root (debootstrap, chroot and mounts need it)" >&2
-  exit 2
-fi
-
 say() { echo "check-fresh: $*" >&2; }
+
+# The fresh system cannot be made here: nothing was tested.
+cannot_make() {
+  say "$*: the fresh system could not be made"
+  exit 3
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  cannot_make "not root (debootstrap, chroot and mounts need it)"
+fi
 
 # The Debian mirror of this machine's own apt configuration (deb822 or one-line form).
 host_mirror() {
@@ -89,8 +95,7 @@ if ! command -v debootstrap >/dev/null; then
   say "installing debootstrap"
   if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends debootstrap >/dev/null; }; then
-    say "debootstrap cannot be installed"
-    exit 3
+    cannot_make "debootstrap cannot be installed"
   fi
 fi
 
@@ -100,9 +105,8 @@ mkdir -p "$root"
 if ! debootstrap --variant=minbase --include=git,ca-certificates "$release" "$root" "$mirror" \
   >"$root.debootstrap.log" 2>&1; then
   tail -n 20 "$root.debootstrap.log" >&2
-  say "debootstrap failed (log above): the fresh system could not be made"
   rm -f "$root.debootstrap.log"
-  exit 3
+  cannot_make "debootstrap failed (log above)"
 fi
 rm -f "$root.debootstrap.log"
 
@@ -118,18 +122,19 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
 
-mount -t proc proc "$root/proc"
-mount -t sysfs sysfs "$root/sys"
-mount --bind /dev "$root/dev"
+mount -t proc proc "$root/proc" || cannot_make "cannot mount /proc"
+mount -t sysfs sysfs "$root/sys" || cannot_make "cannot mount /sys"
+mount --bind /dev "$root/dev" || cannot_make "cannot mount /dev"
 # What is mounted below the bound /dev must not show up in the host's /dev.
-mount --make-rslave "$root/dev"
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
-mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+mount --make-rslave "$root/dev" || cannot_make "cannot detach /dev from the host's"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" ||
+  cannot_make "cannot mount /dev/pts"
+mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || cannot_make "cannot mount /dev/shm"
 
 # A clone of the current commit, as a newcomer's `git clone` would give it.
 commit=$(git -C "$repo" rev-parse HEAD)
-git clone -q --no-local "$repo" "$root/root/folianth"
-git -C "$root/root/folianth" checkout -q --detach "$commit"
+git clone -q --no-local "$repo" "$root/root/folianth" || cannot_make "cannot clone $repo"
+git -C "$root/root/folianth" checkout -q --detach "$commit" || cannot_make "cannot check out $commit"
 say "cloned $commit"
 
 run_in_fresh() {

@@ -57,8 +57,8 @@ const TestFace kMicroHei{"WenQuanYi Micro Hei", false, false, "fonts-wqy-microhe
 } // namespace
 
 TEST(FontService, NamesAliasesAndStyles) {
-    ASSERT_TRUE(FacesInstalled({kLiberationSans, kLiberationSansBoldItalic,
-                                kLiberationSerifItalic, kDejaVuOblique, kUMing, kMicroHei}));
+    ASSERT_TRUE(FacesInstalled({kLiberationSans, kLiberationSansBoldItalic, kLiberationSerifItalic,
+                                kDejaVuOblique, kUMing, kMicroHei}));
     const struct {
         const char* request;
         std::uint8_t style;

@@ -198,15 +198,17 @@ namespace {
 bool FaceListed(const TestFace& face) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.family));
-    FcPatternAddInteger(pattern, FC_WEIGHT, face.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcObjectSet* wanted = FcObjectSetBuild(FC_SLANT, nullptr);
+    FcObjectSet* wanted = FcObjectSetBuild(FC_SLANT, FC_WEIGHT, nullptr);
     FcFontSet* found = FcFontList(nullptr, pattern, wanted);
     bool listed = false;
     for (int i = 0; found && i < found->nfont && !listed; ++i) {
-        int slant = FC_SLANT_ROMAN;
+        int slant = FC_SLANT_ROMAN, weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(found->fonts[i], FC_SLANT, 0, &slant);
-        listed = (slant != FC_SLANT_ROMAN) == face.italic;
+        FcPatternGetInteger(found->fonts[i], FC_WEIGHT, 0, &weight);
+        // Light and book faces count as regular, as the font service treats them.
+        const bool bold = weight >= FC_WEIGHT_DEMIBOLD;
+        listed = (slant != FC_SLANT_ROMAN) == face.italic && bold == face.bold;
     }
     if (found) FcFontSetDestroy(found);
     FcObjectSetDestroy(wanted);
@@ -221,8 +223,7 @@ bool FaceListed(const TestFace& face) {
     for (const TestFace& face : faces) {
         if (FaceListed(face)) continue;
         missing += std::string("\n  ") + face.family + (face.bold ? " bold" : "") +
-                   (face.italic ? " italic" : "") + ": install the Debian package " +
-                   face.package;
+                   (face.italic ? " italic" : "") + ": install the Debian package " + face.package;
     }
     if (missing.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "faces this test needs are missing:" << missing;
