@@ -43,6 +43,9 @@ public:
     const TSprite& Sprite() const { return FSprite; }
     TClockWidget* Clock() const { return GLPanel2; }
     TFsatPaintBox* PaintBox() const { return FBox; }
+    // The sprite's 2-second timer; tests stop it and drive SpriteTick themselves, so that
+    // how fast the machine is cannot move the sprite under them.
+    QTimer& SpriteTimer() { return Timer1; }
 
     QLabel *ProcLabel, *Label5, *VerLabel, *CompanyLabel, *Label1, *Comments, *Label2, *Label3,
         *Label4, *MemLabel;

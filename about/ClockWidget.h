@@ -26,6 +26,7 @@ public:
     // Starts and stops the clock thread; stopping waits for it, running the GUI's events.
     void StartClock();
     void StopClock();
+    bool ClockRunning() const { return FThread.joinable(); }
     // The GUI-thread routine: redraws when the second changed; true when it drew.
     bool Tick();
     std::uint32_t BackgroundColour = 0x00F0F0F0; // 0x00BBGGRR

@@ -58,6 +58,7 @@ TEST(About, SpriteWrapsAndMovesWithTheKeys) {
 
 TEST(About, WindowTextsSpriteAndKeys) {
     TFrmAbout about;
+    about.SpriteTimer().stop(); // no event has run yet: the timer cannot have fired
     about.show();
     QApplication::processEvents();
     EXPECT_EQ(about.windowTitle(), "关于");
@@ -109,23 +110,25 @@ TEST(About, ClockDrawsTheHands) {
 TEST(About, ClockThreadRedrawsAndStops) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "OpenGL needs an X display";
     TFrmAbout about;
-    std::int64_t now = 10 * 1000;
+    about.SpriteTimer().stop();
+    std::int64_t now = 10 * 1000; // read only on the GUI thread, inside Tick and paintGL
     about.Clock()->Clock = [&now] { return now; };
     about.show();
-    auto runFor = [](int ms) {
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms))
+    // Serve the GUI thread until the clock thread has had the wanted second drawn: no
+    // deadline, however slow the machine (ctest's own timeout catches a hang).
+    auto serveUntilDrawn = [&](int second) {
+        while (about.Clock()->DrawnSecond() != second)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    runFor(300); // the thread asked the GUI thread to draw second 10
-    EXPECT_EQ(about.Clock()->DrawnSecond(), 10);
+    serveUntilDrawn(10);
     now = 11 * 1000;
-    runFor(300); // and draws again when the second changes
-    EXPECT_EQ(about.Clock()->DrawnSecond(), 11);
-    about.close(); // the thread stops, serving the GUI thread until it has left
+    serveUntilDrawn(11); // and it draws again when the second changes
+    about.close();       // the thread stops, serving the GUI thread until it has left
+    EXPECT_FALSE(about.Clock()->ClockRunning());
     now = 12 * 1000;
-    runFor(200);
-    EXPECT_EQ(about.Clock()->DrawnSecond(), 11);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents);
+    EXPECT_EQ(about.Clock()->DrawnSecond(), 11); // nobody asks for a drawing any more
 }
 
 int main(int argc, char** argv) {

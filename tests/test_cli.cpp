@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace folianth::test;
 
@@ -158,7 +158,6 @@ TEST(Cli, SourceDateEpochMakesRunsIdentical) {
         "SOURCE_DATE_EPOCH=1700000000 '" + Cli + "' -o " + Q(out) + " " + Q(a) + " " + Q(b);
     ASSERT_EQ(RunCommand(cmd).exitCode, 0);
     const std::string first = ReadFile(out);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(RunCommand(cmd).exitCode, 0);
     EXPECT_EQ(ReadFile(out), first);
     EXPECT_NE(first.find("/CreationDate (D:20231114221320)"), std::string::npos);
@@ -168,19 +167,45 @@ TEST(Cli, SourceDateEpochMakesRunsIdentical) {
 TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {
     ScratchDir dir;
     const std::string pic = Picture(dir, "big.jpg", 1600, 1200);
-    std::vector<std::string> args = {Cli, "-q", "-o", dir.Path("int.pdf")};
+    std::vector<std::string> args = {Cli, "-o", dir.Path("int.pdf")};
     for (int i = 0; i < 400; ++i)
         args.push_back(pic);
     std::vector<char*> argv;
     for (std::string& s : args)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    // Standard error on a terminal of the test's own, so that the progress bar says when
+    // the first picture is done: the interrupt then comes while the run is under way,
+    // whatever the machine's speed.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, terminal, STDERR_FILENO);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, Cli.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(pid, SIGINT);
+    const int spawned = posix_spawn(&pid, Cli.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    close(terminal);
+    ASSERT_EQ(spawned, 0);
+    std::string progress;
+    char buffer[256];
+    bool interrupted = false;
+    // Read until the program has gone (EIO once the terminal's last user closed it).
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        progress.append(buffer, std::size_t(n));
+        if (!interrupted && progress.find("] 1/400") != std::string::npos) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
+    close(master);
     int status = 0;
     waitpid(pid, &status, 0);
+    ASSERT_TRUE(interrupted) << progress;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     ASSERT_TRUE(ValidPdf(dir.Path("int.pdf")));

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <sys/stat.h>
 
 using namespace folianth;
 using namespace folianth::test;
@@ -25,13 +24,14 @@ TEST(Launcher, PassesThePathAsOneAbsoluteArgument) {
     std::filesystem::current_path(scratch.Dir());
 
     const std::string tricky = "-x $(touch pwned) ; `id` 'q'.pdf";
+    // The stand-in viewer writes into a pipe: reading it to its end waits exactly as long
+    // as the viewer runs, however loaded the machine.
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
     OpenWithDesktop(tricky);
-    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string recorded = ReadFile(record);
 
     std::filesystem::current_path(oldDir);
     setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_EQ(ReadFile(record), "1|" + scratch.Path(tricky) + "\n");
+    EXPECT_EQ(recorded, "1|" + scratch.Path(tricky) + "\n");
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("pwned")));
 }
