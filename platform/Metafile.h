@@ -178,9 +178,9 @@ public:
                            std::int32_t bottom);
     void ExcludeClipRect(std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom);
-    // Regions are rectangles {left, top, right, bottom} in device units, right and bottom
-    // excluded, as region data holds them.
-    // A clip region; no rectangles (with RGN_COPY): no clip.
+    // Regions: rectangles {left, top, right, bottom} in device units, right and bottom
+    // excluded, as region data holds them. A clip region of no rectangles (RGN_COPY only)
+    // removes the clip.
     void SelectClipRegion(const std::vector<std::array<std::int32_t, 4>>& rects,
                           std::uint32_t mode);
     void FillRegion(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t brush);

@@ -101,12 +101,14 @@ void Identity(TMetafileCanvas& c) {
 TEST(MetafileRecorder, EmptyMetafileIsHeaderAndEof) {
     TMetafile metafile(96, 48);
     EXPECT_TRUE(metafile.Empty());
-    // Header with both extensions: bounds of nothing, a frame of one inch by half an inch
-    // in 0.01 mm, 128 bytes and 2 records in all, one table entry, the 96 ppi device.
-    const TBytes header =
-        Words({EMR_HEADER, 108,          0,          0,   N(-1), N(-1), 0, 0,     2539,
-               1269,       EmfSignature, EmfVersion, 128, 2,     1,     0, 0,     0,
-               96,         48,           25,         13,  0,     0,     0, 25400, 12700});
+    // The header with both extensions, then EMR_EOF.
+    const TBytes header = Words({EMR_HEADER, 108}) +
+                          Words({0, 0, N(-1), N(-1)}) +               // bounds: nothing drawn
+                          Words({0, 0, 2539, 1269}) +                 // frame, 0.01 mm
+                          Words({EmfSignature, EmfVersion, 128, 2}) + // bytes, records
+                          Words({1, 0, 0, 0}) +           // table entries; no description, palette
+                          Words({96, 48, 25, 13}) +       // device in pixels and millimetres
+                          Words({0, 0, 0, 25400, 12700}); // no pixel format; micrometres
     const TBytes eof = Words({EMR_EOF, 20, 0, 16, 20});
     EXPECT_EQ(Dump(metafile.Bytes()), Dump(header + eof));
 }
