@@ -150,6 +150,28 @@ TEST(Cli, ProgressBarOnATerminalOnly) {
     EXPECT_TRUE(ValidPdf(dir.Path("t.pdf")));
 }
 
+// A run that fails keeps the earlier file of its output's name, merged or separate.
+TEST(Cli, AFailedRunKeepsTheEarlierOutput) {
+    ScratchDir dir;
+    const std::string good = Picture(dir, "good.jpg", 32, 24);
+    WriteFile(dir.Path("bad.jpg"), "not a picture at all");
+    WriteFile(dir.Path("keep.pdf"), "earlier merged");
+    const CommandResult merged =
+        Cli_("-q -o " + Q(dir.Path("keep.pdf")) + " " + Q(good) + " " + Q(dir.Path("bad.jpg")));
+    EXPECT_EQ(merged.exitCode, 1) << merged.output;
+    EXPECT_EQ(ReadFile(dir.Path("keep.pdf")), "earlier merged");
+    std::filesystem::create_directory(dir.Path("out"));
+    WriteFile(dir.Path("out/bad.pdf"), "earlier separate");
+    const CommandResult separate =
+        Cli_("-q -s -o " + Q(dir.Path("out")) + " " + Q(good) + " " + Q(dir.Path("bad.jpg")));
+    EXPECT_EQ(separate.exitCode, 1) << separate.output;
+    EXPECT_EQ(ReadFile(dir.Path("out/bad.pdf")), "earlier separate");
+    EXPECT_TRUE(ValidPdf(dir.Path("out/good.pdf"))); // finished before the failure
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("out")),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
 TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     ScratchDir dir;
     const std::string a = Picture(dir, "a.jpg", 64, 48), b = Picture(dir, "b.jpg", 48, 64);
