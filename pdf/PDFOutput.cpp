@@ -1,6 +1,7 @@
 #include "pdf/PDFOutput.h"
 
 #include "platform/Exception.h"
+#include "platform/PartialFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +60,7 @@ TPDFOutput::TPDFOutput(const std::string& fileName) : FFileName(ResolvedTarget(f
         FFd = ::open(FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (FFd < 0 && (errno != EEXIST || attempt == 100)) throw CannotCreate(fileName, errno);
     }
+    RegisterPartialFile(FTempName);
     // A replaced file keeps its permissions (the new one gets the umask's otherwise).
     if (exists) ::fchmod(FFd, existing.st_mode & 07777);
     FBuffer.reserve(BufferSize);
@@ -71,7 +73,10 @@ TPDFOutput::~TPDFOutput() {
 void TPDFOutput::Discard() noexcept {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
-    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+    if (!FTempName.empty()) {
+        ::unlink(FTempName.c_str());
+        UnregisterPartialFile(FTempName);
+    }
     FTempName.clear();
 }
 
@@ -118,6 +123,7 @@ void TPDFOutput::Close() {
         Discard();
         throw CannotWrite(FFileName, error);
     }
+    UnregisterPartialFile(FTempName);
     FTempName.clear();
 }
 
