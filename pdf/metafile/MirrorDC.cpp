@@ -1,0 +1,423 @@
+#include "pdf/metafile/MirrorDC.h"
+
+#include "platform/Exception.h"
+#include "platform/FontService.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace folianth::emf {
+
+namespace {
+
+// The pixels per inch of the reference device; the fixed mapping modes scale to it.
+constexpr int DevicePixelsPerInch = 96;
+
+// What the system's own raster fonts would be: they do not exist here, and the converter
+// shows the stock fonts in Arial.
+constexpr int StockFontHeight = 16;
+
+// Metrics of the stand-in face when not even it is installed (Arial's, 1/1000 em).
+constexpr int FallbackAscent = 905, FallbackDescent = 212;
+
+std::int32_t Saturate(long long value) {
+    return std::int32_t(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+int RoundToInt(double value) {
+    if (!std::isfinite(value)) return 0;
+    return int(std::clamp(std::nearbyint(value), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+// Window and viewport extents of the fixed modes: logical units per inch against pixels;
+// y grows upwards in all of them but MM_TEXT.
+std::optional<std::pair<TExtent, TExtent>> FixedExtents(std::uint32_t mode) {
+    const auto upwards = [](std::int32_t unitsPerInch) {
+        return std::pair{TExtent{unitsPerInch, unitsPerInch},
+                         TExtent{DevicePixelsPerInch, -DevicePixelsPerInch}};
+    };
+    switch (mode) {
+    case MM_TEXT:
+        return std::pair{TExtent{1, 1}, TExtent{1, 1}};
+    case MM_LOMETRIC:
+        return upwards(254);
+    case MM_HIMETRIC:
+        return upwards(2540);
+    case MM_LOENGLISH:
+        return upwards(100);
+    case MM_HIENGLISH:
+        return upwards(1000);
+    case MM_TWIPS:
+        return upwards(1440);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+TXForm operator*(const TXForm& a, const TXForm& b) {
+    return {a.M11 * b.M11 + a.M12 * b.M21,      a.M11 * b.M12 + a.M12 * b.M22,
+            a.M21 * b.M11 + a.M22 * b.M21,      a.M21 * b.M12 + a.M22 * b.M22,
+            a.Dx * b.M11 + a.Dy * b.M21 + b.Dx, a.Dx * b.M12 + a.Dy * b.M22 + b.Dy};
+}
+
+std::optional<TLogBrush> StockBrush(std::uint32_t stock) {
+    switch (stock) {
+    case WHITE_BRUSH:
+        return TLogBrush{BS_SOLID, 0xFFFFFF, 0};
+    case LTGRAY_BRUSH:
+        return TLogBrush{BS_SOLID, 0xAAAAAA, 0};
+    case GRAY_BRUSH:
+        return TLogBrush{BS_SOLID, 0x808080, 0};
+    case DKGRAY_BRUSH:
+        return TLogBrush{BS_SOLID, 0x666666, 0};
+    case BLACK_BRUSH:
+        return TLogBrush{BS_SOLID, 0x000000, 0};
+    case NULL_BRUSH:
+        return TLogBrush{BS_NULL, 0xFFFFFF, 0};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TLogPen> StockPen(std::uint32_t stock) {
+    switch (stock) {
+    case WHITE_PEN:
+        return TLogPen{PS_SOLID, 0, 0xFFFFFF};
+    case BLACK_PEN:
+        return TLogPen{PS_SOLID, 0, 0x000000};
+    case NULL_PEN:
+        return TLogPen{PS_NULL, 0, 0x000000};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TLogFont> StockFont(std::uint32_t stock) {
+    switch (stock) {
+    case OEM_FIXED_FONT:
+    case ANSI_FIXED_FONT:
+    case ANSI_VAR_FONT:
+    case SYSTEM_FONT:
+    case DEVICE_DEFAULT_FONT:
+    case SYSTEM_FIXED_FONT:
+    case DEFAULT_GUI_FONT: {
+        TLogFont font;
+        font.Height = StockFontHeight;
+        font.Weight = stock == SYSTEM_FONT || stock == DEVICE_DEFAULT_FONT ? 700 : 400;
+        font.CharSet = 0;
+        font.FaceName = u"Arial";
+        return font;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string FaceNameUTF8(const std::u16string& face) {
+    std::string out;
+    for (std::size_t i = 0; i < face.size(); ++i) {
+        char32_t c = face[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < face.size() && face[i + 1] >= 0xDC00 &&
+            face[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (face[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string FaceNameUTF16(const std::string& face) {
+    std::u16string out;
+    for (std::size_t i = 0; i < face.size();) {
+        const unsigned char lead = static_cast<unsigned char>(face[i]);
+        const int length = lead < 0x80       ? 1
+                           : lead >> 5 == 6  ? 2
+                           : lead >> 4 == 14 ? 3
+                           : lead >> 3 == 30 ? 4
+                                             : 0;
+        char32_t c = length == 1   ? lead
+                     : length == 2 ? lead & 0x1F
+                     : length == 3 ? lead & 0x0F
+                                   : lead & 0x07;
+        bool valid = length != 0 && i + length <= face.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(face[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        i += std::size_t(length);
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+TMirrorDC::TMirrorDC(std::size_t tableSize) : FHandles(std::max<std::size_t>(tableSize, 1)) {
+    FState.Font = *StockFont(SYSTEM_FONT);
+}
+
+// --- object table ----------------------------------------------------------------------------
+
+bool TMirrorDC::Store(std::uint32_t index, TLogObject object) {
+    if (index == 0 || index >= FHandles.size()) return false;
+    FHandles[index] = std::move(object);
+    return true;
+}
+
+bool TMirrorDC::CreatePen(std::uint32_t index, const TLogPen& pen) {
+    return Store(index, pen);
+}
+bool TMirrorDC::CreateBrush(std::uint32_t index, const TLogBrush& brush) {
+    return Store(index, brush);
+}
+bool TMirrorDC::CreateFont(std::uint32_t index, const TLogFont& font) {
+    return Store(index, font);
+}
+
+bool TMirrorDC::DeleteObject(std::uint32_t index) {
+    if (index == 0 || index >= FHandles.size() || !FHandles[index]) return false;
+    FHandles[index].reset();
+    return true;
+}
+
+std::optional<TObjectKind> TMirrorDC::Select(const TLogObject& object) {
+    if (const auto* pen = std::get_if<TLogPen>(&object)) {
+        FState.Pen = *pen;
+        return TObjectKind::Pen;
+    }
+    if (const auto* brush = std::get_if<TLogBrush>(&object)) {
+        FState.Brush = *brush;
+        return TObjectKind::Brush;
+    }
+    FState.Font = std::get<TLogFont>(object);
+    return TObjectKind::Font;
+}
+
+std::optional<TObjectKind> TMirrorDC::SelectObject(std::uint32_t index) {
+    if (index >= FHandles.size() || !FHandles[index]) return std::nullopt;
+    return Select(*FHandles[index]);
+}
+
+std::optional<TObjectKind> TMirrorDC::SelectStockObject(std::uint32_t stock) {
+    if (auto brush = StockBrush(stock)) return Select(*brush);
+    if (auto pen = StockPen(stock)) return Select(*pen);
+    if (auto font = StockFont(stock)) return Select(*font);
+    return std::nullopt;
+}
+
+// --- mapping ---------------------------------------------------------------------------------
+
+bool TMirrorDC::UsesExtents() const {
+    return FState.MapMode == MM_ISOTROPIC || FState.MapMode == MM_ANISOTROPIC;
+}
+
+bool TMirrorDC::SetMapMode(std::uint32_t mode) {
+    if (mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC) {
+        FState.MapMode = mode;
+        KeepIsotropic();
+        return true;
+    }
+    const auto extents = FixedExtents(mode);
+    if (!extents) return false;
+    FState.MapMode = mode;
+    FState.WindowExt = extents->first;
+    FState.ViewportExt = extents->second;
+    return true;
+}
+
+// Both axes keep the smaller of the two scales, the viewport extent giving way; signs (the
+// directions of the axes) stay as they are. Pixels of the reference device are square.
+void TMirrorDC::KeepIsotropic() {
+    if (FState.MapMode != MM_ISOTROPIC) return;
+    TExtent& v = FState.ViewportExt;
+    const TExtent& w = FState.WindowExt;
+    const double xScale = std::fabs(double(v.X) / w.X), yScale = std::fabs(double(v.Y) / w.Y);
+    if (xScale > yScale)
+        v.X = Saturate(std::llround(std::copysign(yScale * std::abs(double(w.X)), v.X)));
+    else if (yScale > xScale)
+        v.Y = Saturate(std::llround(std::copysign(xScale * std::abs(double(w.Y)), v.Y)));
+}
+
+bool TMirrorDC::SetWindowExt(std::int32_t x, std::int32_t y) {
+    if (!UsesExtents()) return true; // accepted and without effect, as the system does
+    if (x == 0 || y == 0) return false;
+    FState.WindowExt = {x, y};
+    KeepIsotropic();
+    return true;
+}
+
+bool TMirrorDC::SetViewportExt(std::int32_t x, std::int32_t y) {
+    if (!UsesExtents()) return true;
+    if (x == 0 || y == 0) return false;
+    FState.ViewportExt = {x, y};
+    KeepIsotropic();
+    return true;
+}
+
+void TMirrorDC::SetWindowOrg(std::int32_t x, std::int32_t y) {
+    FState.WindowOrg = {x, y};
+}
+
+void TMirrorDC::SetViewportOrg(std::int32_t x, std::int32_t y) {
+    FState.ViewportOrg = {x, y};
+}
+
+namespace {
+bool ScaleExtent(TExtent& extent, std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
+                 std::int32_t yDenom) {
+    if (xDenom == 0 || yDenom == 0) return false;
+    const std::int32_t x = Saturate(static_cast<long long>(extent.X) * xNum / xDenom);
+    const std::int32_t y = Saturate(static_cast<long long>(extent.Y) * yNum / yDenom);
+    if (x == 0 || y == 0) return false;
+    extent = {x, y};
+    return true;
+}
+} // namespace
+
+bool TMirrorDC::ScaleWindowExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
+                               std::int32_t yDenom) {
+    if (!UsesExtents()) return true;
+    if (!ScaleExtent(FState.WindowExt, xNum, xDenom, yNum, yDenom)) return false;
+    KeepIsotropic();
+    return true;
+}
+
+bool TMirrorDC::ScaleViewportExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
+                                 std::int32_t yDenom) {
+    if (!UsesExtents()) return true;
+    if (!ScaleExtent(FState.ViewportExt, xNum, xDenom, yNum, yDenom)) return false;
+    KeepIsotropic();
+    return true;
+}
+
+// --- world transform -------------------------------------------------------------------------
+
+void TMirrorDC::SetWorldTransform(const TXForm& xform) {
+    FState.World = xform;
+}
+
+bool TMirrorDC::ModifyWorldTransform(const TXForm& xform, std::uint32_t mode) {
+    switch (mode) {
+    case MWT_IDENTITY:
+        FState.World = TXForm{};
+        return true;
+    case MWT_LEFTMULTIPLY:
+        FState.World = xform * FState.World;
+        return true;
+    case MWT_RIGHTMULTIPLY:
+        FState.World = FState.World * xform;
+        return true;
+    case MWT_SET:
+        FState.World = xform;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- saved states ----------------------------------------------------------------------------
+
+int TMirrorDC::SaveDC() {
+    FSaved.push_back(FState);
+    return int(FSaved.size());
+}
+
+bool TMirrorDC::RestoreDC(std::int32_t which) {
+    const long long count = static_cast<long long>(FSaved.size());
+    const long long keep = which < 0 ? count + which : static_cast<long long>(which) - 1;
+    if (which == 0 || keep < 0 || keep >= count) return false;
+    FState = FSaved[std::size_t(keep)];
+    FSaved.resize(std::size_t(keep));
+    return true;
+}
+
+void TMirrorDC::SetArcDirection(std::uint32_t direction) {
+    if (direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE)
+        FState.ArcDirection = direction;
+}
+
+// --- the selected font -----------------------------------------------------------------------
+
+const TMirrorDC::TResolvedFace& TMirrorDC::ResolvedFace() const {
+    const TLogFont& font = FState.Font;
+    const std::uint8_t style =
+        std::uint8_t((font.Weight >= 600 ? FaceBold : 0) | (font.Italic ? FaceItalic : 0));
+    const auto key = std::pair{font.FaceName, style};
+    const auto known = FFaces.find(key);
+    if (known != FFaces.end()) return known->second;
+
+    TResolvedFace resolved{"", FallbackAscent, FallbackDescent};
+    // Faces that are not installed are shown in the stand-in, as the system substitutes one.
+    for (std::string name : {FaceNameUTF8(font.FaceName), std::string("Arial")}) {
+        std::uint8_t found = style;
+        if (!ResolveFontFace(name, found)) continue;
+        resolved.Name = name;
+        try {
+            const TFaceMetrics metrics = TFontFaceData::Open(name, found)->Metrics();
+            if (metrics.Ascent + metrics.Descent > 0) {
+                resolved.Ascent = metrics.Ascent;
+                resolved.Descent = metrics.Descent;
+            }
+        } catch (const Exception&) {
+            // A face that cannot be read keeps the stand-in's metrics.
+        }
+        break;
+    }
+    return FFaces.emplace(key, resolved).first->second;
+}
+
+std::string TMirrorDC::TextFace() const {
+    const TResolvedFace& face = ResolvedFace();
+    return face.Name.empty() ? FaceNameUTF8(FState.Font.FaceName) : face.Name;
+}
+
+// A negative height is the em size, a positive one the cell (ascent plus descent), and 0
+// the system's default cell.
+TTextMetric TMirrorDC::TextMetrics() const {
+    const TResolvedFace& face = ResolvedFace();
+    const double cell = face.Ascent + face.Descent;
+    const double height = FState.Font.Height;
+    const double em = height < 0   ? -height
+                      : height > 0 ? height * 1000 / cell
+                                   : StockFontHeight * 1000 / cell;
+    TTextMetric m;
+    m.Ascent = RoundToInt(em * face.Ascent / 1000);
+    m.Descent = RoundToInt(em * face.Descent / 1000);
+    m.Height = m.Ascent + m.Descent;
+    m.InternalLeading = m.Height - RoundToInt(em);
+    return m;
+}
+
+} // namespace folianth::emf
