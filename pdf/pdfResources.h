@@ -10,6 +10,7 @@ inline constexpr const char* SCannotAccessToPageInOnePassMode =
 inline constexpr const char* SOutOfRange = "Out of range";
 inline constexpr const char* SCannotChangeThisValue = "Cannot change this value";
 inline constexpr const char* SPageInProgress = "Page in progress";
+inline constexpr const char* SCanvasAlreadyCreated = "Canvas for this page already created";
 inline constexpr const char* SCannotCreateURLToWatermark = "Cannot create URL to watermark";
 
 inline constexpr const char* SMaskImageCannotHaveMask = "Mask Image cannot have mask";

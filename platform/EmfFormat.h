@@ -120,13 +120,13 @@ enum : std::uint32_t {
 // The header record's fixed layout (offsets from the record start, after type and size).
 inline constexpr std::uint32_t EmfSignature = 0x464D4520; // " EMF"
 inline constexpr std::uint32_t EmfVersion = 0x00010000;
-inline constexpr std::uint32_t HeaderBoundsOffset = 8;     // RECTL, device units (inclusive)
-inline constexpr std::uint32_t HeaderFrameOffset = 24;     // RECTL, 0.01 mm (inclusive)
+inline constexpr std::uint32_t HeaderBoundsOffset = 8; // RECTL, device units (inclusive)
+inline constexpr std::uint32_t HeaderFrameOffset = 24; // RECTL, 0.01 mm (inclusive)
 inline constexpr std::uint32_t HeaderSignatureOffset = 40;
 inline constexpr std::uint32_t HeaderVersionOffset = 44;
-inline constexpr std::uint32_t HeaderBytesOffset = 48;     // size of the whole metafile
-inline constexpr std::uint32_t HeaderRecordsOffset = 52;   // record count (not to be trusted)
-inline constexpr std::uint32_t HeaderHandlesOffset = 56;   // 16-bit object table size
+inline constexpr std::uint32_t HeaderBytesOffset = 48;   // size of the whole metafile
+inline constexpr std::uint32_t HeaderRecordsOffset = 52; // record count (not to be trusted)
+inline constexpr std::uint32_t HeaderHandlesOffset = 56; // 16-bit object table size
 inline constexpr std::uint32_t HeaderDescriptionCountOffset = 60;
 inline constexpr std::uint32_t HeaderDescriptionOffsetOffset = 64;
 inline constexpr std::uint32_t HeaderPaletteEntriesOffset = 68;
@@ -200,6 +200,22 @@ enum : std::uint32_t {
 enum : std::uint32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 // Point types of POLYDRAW.
 enum : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
+// Graphics modes, as text records state them.
+enum : std::uint32_t { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
+// ExtTextOut options.
+enum : std::uint32_t {
+    ETO_OPAQUE = 0x0002,
+    ETO_CLIPPED = 0x0004,
+    ETO_GLYPH_INDEX = 0x0010,
+    ETO_NO_RECT = 0x0100, // the text record carries no rectangle
+    ETO_PDY = 0x2000,     // the spacing array holds an x and a y advance per character
+};
+// Bitmaps and regions inside records.
+inline constexpr std::uint32_t DIB_RGB_COLORS = 0;
+inline constexpr std::uint32_t BI_RGB = 0;
+inline constexpr std::uint32_t BitmapInfoHeaderSize = 40;
+inline constexpr std::uint32_t RDH_RECTANGLES = 1;
+inline constexpr std::uint32_t RegionHeaderSize = 32;
 
 // A logical font (LOGFONTW) as EXTCREATEFONTINDIRECTW carries it: 92 bytes.
 inline constexpr std::uint32_t LogFontWSize = 92;

@@ -15,6 +15,10 @@
 
 namespace folianth {
 
+namespace emf {
+class TDeviceBox;
+}
+
 // 0x00BBGGRR, as in the rest of the code base.
 using TColorRef = std::uint32_t;
 
@@ -35,12 +39,14 @@ struct TLogFont {
 };
 
 // The recorded metafile: its size in pixels of the reference device (96 pixels per inch)
-// and its records. The header's bounds and frame follow what is drawn, and the frame
-// covers the metafile's size.
+// and its records. The header's bounds follow what is drawn; the frame covers the
+// metafile's size. As with the system's metafiles, a canvas makes a new recording: the
+// records of an earlier canvas are dropped when the next one starts.
 class TMetafile {
 public:
     static constexpr int ReferencePixelsPerInch = 96;
 
+    // Raises Exception for a negative size (also SetWidth, SetHeight).
     TMetafile(int width, int height);
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -56,7 +62,12 @@ public:
 
 private:
     friend class TMetafileCanvas;
-    int FWidth, FHeight;
+    void BeginRecording();
+    void Append(std::vector<std::uint8_t> record);
+    void AddBounds(const emf::TDeviceBox& box);
+
+    int FWidth = 0, FHeight = 0;
+    bool FRecording = false;            // a canvas is recording into the metafile
     std::vector<std::uint8_t> FRecords; // every record after the header, EMR_EOF excluded
     std::uint32_t FRecordCount = 0;
     std::uint16_t FHandleCount = 1; // object table size, entry 0 for the metafile itself
@@ -66,9 +77,25 @@ private:
 
 // GDI-style drawing on a TMetafile. Objects are addressed by the index the create call
 // returns (1, 2, ... the lowest free table slot, as the system hands them out); stock
-// objects by `StockObject(n)`. Every call appends its record at once.
+// objects by `StockObject(n)`. Every call appends its record at once; a call the system
+// would refuse (an unknown or deleted object, a zero extent, a point count a curve
+// cannot have, ...) raises Exception and records nothing.
+//
+// The canvas starts in the compatible graphics mode; the first world transform call
+// switches it to the advanced mode, which the system requires for world transforms. The
+// mode shows in the records: in the compatible mode the boxes of rectangles, ellipses and
+// arcs are recorded with their right and bottom edges one unit in, since that mode leaves
+// them out and the records' boxes are inclusive; text records state the mode.
+//
+// Bounds (records' and the header's) are device pixels of the 96 pixels-per-inch
+// reference device, through the canvas's own mapping (map mode, window and viewport,
+// world transform). They are not widened by the pen, not cut by the clip, and for curves
+// and text they are estimates that enclose the drawing: control points, whole ellipses,
+// and a text box from the font height (the recorder knows no glyph metrics).
 class TMetafileCanvas {
 public:
+    // Starts a new recording on `metafile`; raises Exception while another canvas is
+    // recording on it.
     explicit TMetafileCanvas(TMetafile& metafile);
     ~TMetafileCanvas();
     TMetafileCanvas(const TMetafileCanvas&) = delete;
@@ -107,6 +134,7 @@ public:
     void SetPolyFillMode(std::uint32_t mode);
     void SetArcDirection(std::uint32_t direction);
     void SetStretchBltMode(std::uint32_t mode);
+    // The record holds a whole number: the limit is rounded.
     void SetMiterLimit(float limit);
 
     // Lines, curves and shapes (logical units). The 16-bit record forms are written when
@@ -150,15 +178,21 @@ public:
                            std::int32_t bottom);
     void ExcludeClipRect(std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom);
-    // A clip region of rectangles in device units; no rectangles: no clip.
+    // Regions: rectangles {left, top, right, bottom} in device units, right and bottom
+    // excluded, as region data holds them. A clip region of no rectangles (RGN_COPY only)
+    // removes the clip.
     void SelectClipRegion(const std::vector<std::array<std::int32_t, 4>>& rects,
                           std::uint32_t mode);
     void FillRegion(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t brush);
 
     // Text and pictures (converted by the text and bitmap records' handlers).
-    // `dx`: the advance of each character in logical units, or empty.
+    // `dx`: the advance of each character in logical units (two per character, x and y,
+    // with ETO_PDY), or empty: then every character advances by half the selected font's
+    // height, the recorder's stand-in for glyph widths it cannot know. The record has no
+    // clipping rectangle (0, 0, -1, -1); ETO_NO_RECT is not recorded.
     void ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
                     const std::u16string& text, const std::vector<std::int32_t>& dx = {});
+    // A 24-bit or 1-bit bitmap as a bottom-up DIB; raises Exception for an empty one.
     void StretchDIBits(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                        const TBitmap& bitmap, std::uint32_t rop = 0x00CC0020);
 
@@ -166,9 +200,20 @@ public:
     void Comment(const std::vector<std::uint8_t>& data);
 
 private:
+    struct TDeviceState;
+
+    std::uint32_t NewSlot();
+    void RequireObject(std::uint32_t object) const;
+    void Emit(std::vector<std::uint8_t> record);
+    // A record that draws over `box`: the header's bounds grow, or inside a path bracket
+    // the path's.
+    void Draw(std::vector<std::uint8_t> record, const emf::TDeviceBox& box);
+    void DrawPath(std::uint32_t type);
+
     TMetafile& FMetafile;
     // Which object table slots are in use (slot 0 is the metafile's own).
     std::vector<bool> FSlots;
+    std::unique_ptr<TDeviceState> FState;
 };
 
 } // namespace folianth
