@@ -15,6 +15,7 @@
 #include "platform/EmfFormat.h"
 #include "platform/Metafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -30,6 +31,14 @@ constexpr TColorRef DefaultPalette[20] = {
     0xC0C0C0, 0xC0DCC0, 0xF0CAA6, 0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF,
     0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
+
+// Page values beyond any page are held at this size: a metafile's extreme values would
+// otherwise become numbers that PDF readers cannot hold.
+constexpr double PageLimit = 1e9;
+
+double Bounded(double value) {
+    return std::clamp(value, -PageLimit, PageLimit);
+}
 
 bool IsTextRecord(std::uint32_t type) {
     return type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW || type == EMR_SMALLTEXTOUT;
@@ -325,11 +334,19 @@ double TEMWParser::ViewY(double y) const {
 // The whole affine world transform applies, rotation and shear included: with only its
 // scale and translation, rotated and sheared drawings land in plainly wrong places.
 double TEMWParser::MapX(double x, double y) const {
-    return (ViewX(x) * FWorldM11 + ViewY(y) * FWorldM21) * FXScale + FWorldDX;
+    return Bounded((ViewX(x) * FWorldM11 + ViewY(y) * FWorldM21) * FXScale + FWorldDX);
 }
 
 double TEMWParser::MapY(double x, double y) const {
-    return (ViewX(x) * FWorldM12 + ViewY(y) * FWorldM22) * FYScale + FWorldDY;
+    return Bounded((ViewX(x) * FWorldM12 + ViewY(y) * FWorldM22) * FYScale + FWorldDY);
+}
+
+double TEMWParser::SizeX(double v) const {
+    return Bounded(v * FXScale);
+}
+
+double TEMWParser::SizeY(double v) const {
+    return Bounded(v * FYScale);
 }
 
 TExtPoint TEMWParser::Map(const TPointL& p) const {
@@ -370,6 +387,10 @@ void TEMWParser::EmitFillFromBrush(bool force) {
     const TColorRef colour = ResolvePalette(FBrushColor);
     if (colour == FLastFillColor && !force) return;
     EmitFill(colour);
+}
+
+void TEMWParser::EmitLineWidth() {
+    FPage.SetLineWidth(Bounded(FXScale * FPenWidth));
 }
 
 void TEMWParser::EmitStrokeFromPen() {

@@ -65,8 +65,8 @@ private:
     double MapX(double x, double y) const;
     double MapY(double x, double y) const;
     TExtPoint Map(const emf::TPointL& p) const;
-    double SizeX(double v) const { return v * FXScale; }
-    double SizeY(double v) const { return v * FYScale; }
+    double SizeX(double v) const;
+    double SizeY(double v) const;
     double XSizeScale() const;
     double YSizeScale() const;
     double WorldLineScale() const;
@@ -76,6 +76,7 @@ private:
     void EmitFill(TColorRef colour);
     void EmitFillFromBrush(bool force);
     void EmitStrokeFromPen();
+    void EmitLineWidth();
 
     // --- state records (EmfStateRecords.cpp) --------------------------------------------
     void SetMapMode(const emf::TEmfRecord& r);

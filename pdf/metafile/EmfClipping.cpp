@@ -41,9 +41,9 @@ void TEMWParser::CloseClip(bool strokeColourFirst) {
     if (strokeColourFirst) {
         EmitStrokeFromPen();
         EmitFillFromBrush(true);
-        FPage.SetLineWidth(FXScale * FPenWidth);
+        EmitLineWidth();
     } else {
-        FPage.SetLineWidth(FXScale * FPenWidth);
+        EmitLineWidth();
         EmitStrokeFromPen();
         EmitFillFromBrush(true);
     }

@@ -418,7 +418,7 @@ void TEMWParser::SetPixelV(const TEmfRecord& r) {
         FPage.NewPath();
     else
         FPage.Stroke();
-    if (otherWidth) FPage.SetLineWidth(FXScale * FPenWidth);
+    if (otherWidth) EmitLineWidth();
     if (otherColour) EmitStrokeFromPen();
 }
 

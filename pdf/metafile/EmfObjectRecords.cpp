@@ -131,7 +131,7 @@ void TEMWParser::SelectStockObject(std::uint32_t stock) {
         FPenColor = StockPen(stock)->Colour;
         EmitStrokeFromPen();
         FPenWidth = XSizeScale() * WorldLineScale();
-        FPage.SetLineWidth(FXScale * FPenWidth);
+        EmitLineWidth();
     } else if (stock == NULL_PEN) {
         FPenStyle = PS_NULL;
     } else if (stock >= OEM_FIXED_FONT && stock <= SYSTEM_FONT) {
@@ -159,7 +159,7 @@ void TEMWParser::TakePen(const TLogPen& pen) {
     const double width = XSizeScale() * logicalWidth * WorldLineScale();
     if (width != FPenWidth) {
         FPenWidth = width;
-        FPage.SetLineWidth(FXScale * FPenWidth);
+        EmitLineWidth();
     }
 }
 
