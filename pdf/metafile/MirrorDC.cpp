@@ -231,9 +231,18 @@ std::optional<TObjectKind> TMirrorDC::SelectObject(std::uint32_t index) {
 }
 
 std::optional<TObjectKind> TMirrorDC::SelectStockObject(std::uint32_t stock) {
-    if (auto brush = StockBrush(stock)) return Select(*brush);
-    if (auto pen = StockPen(stock)) return Select(*pen);
-    if (auto font = StockFont(stock)) return Select(*font);
+    if (const auto brush = StockBrush(stock)) {
+        FState.Brush = *brush;
+        return TObjectKind::Brush;
+    }
+    if (const auto pen = StockPen(stock)) {
+        FState.Pen = *pen;
+        return TObjectKind::Pen;
+    }
+    if (auto font = StockFont(stock)) {
+        FState.Font = std::move(*font);
+        return TObjectKind::Font;
+    }
     return std::nullopt;
 }
 
