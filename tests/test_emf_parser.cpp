@@ -5,6 +5,7 @@
 
 #include "pdf/PDFDocument.h"
 #include "pdf/metafile/EMWParser.h"
+#include "pdf/metafile/MirrorDC.h"
 #include "pdf/page/PDFPage.h"
 #include "platform/EmfFormat.h"
 #include "platform/Metafile.h"
@@ -144,6 +145,127 @@ const std::vector<TEmfPoint> Triangle = {{0, 0}, {40, 0}, {40, 40}};
 const Lines TriangleLines = {At(0, 0) + " m", At(40, 0) + " l", At(40, 40) + " l"};
 
 } // namespace
+
+// --- the mirror device context ------------------------------------------------------------------
+
+TEST(MirrorDC, MappingFollowsTheSystemsRules) {
+    using emf::TExtent;
+    emf::TMirrorDC dc;
+    // Extents count only in the two free modes; a fixed mode sets its own.
+    EXPECT_TRUE(dc.SetWindowExt(10, 10));
+    EXPECT_EQ(dc.State().WindowExt, (TExtent{1, 1}));
+    EXPECT_TRUE(dc.SetMapMode(emf::MM_LOMETRIC));
+    EXPECT_EQ(dc.State().WindowExt, (TExtent{254, 254}));
+    EXPECT_EQ(dc.State().ViewportExt, (TExtent{96, -96}));
+    EXPECT_FALSE(dc.SetMapMode(99));
+    EXPECT_EQ(dc.State().MapMode, emf::MM_LOMETRIC);
+
+    EXPECT_TRUE(dc.SetMapMode(emf::MM_ANISOTROPIC));
+    EXPECT_FALSE(dc.SetWindowExt(0, 10));
+    EXPECT_TRUE(dc.SetWindowExt(100, 100));
+    EXPECT_TRUE(dc.SetViewportExt(100, 100));
+    EXPECT_TRUE(dc.ScaleViewportExt(1, 2, 3, 1));
+    EXPECT_EQ(dc.State().ViewportExt, (TExtent{50, 300}));
+    EXPECT_FALSE(dc.ScaleWindowExt(1, 0, 1, 1));
+    EXPECT_FALSE(dc.ScaleWindowExt(1, 200, 1, 1)); // an extent of 0
+    EXPECT_EQ(dc.State().WindowExt, (TExtent{100, 100}));
+
+    // In the isotropic mode both axes keep the smaller scale; the axes keep their
+    // directions.
+    EXPECT_TRUE(dc.SetMapMode(emf::MM_ISOTROPIC));
+    EXPECT_TRUE(dc.SetWindowExt(100, 50));
+    EXPECT_TRUE(dc.SetViewportExt(400, -400));
+    EXPECT_EQ(dc.State().ViewportExt, (TExtent{400, -200}));
+    EXPECT_TRUE(dc.SetWindowExt(400, 50));
+    EXPECT_EQ(dc.State().ViewportExt, (TExtent{400, -50}));
+}
+
+TEST(MirrorDC, WorldTransformsCompose) {
+    emf::TMirrorDC dc;
+    const emf::TXForm move{1, 0, 0, 1, 10, 0}, twice{2, 0, 0, 2, 0, 0}, turn{0, 1, -1, 0, 0, 0};
+    dc.SetWorldTransform(move);
+    EXPECT_TRUE(dc.ModifyWorldTransform(twice, emf::MWT_LEFTMULTIPLY)); // twice, then move
+    EXPECT_EQ(dc.State().World, (emf::TXForm{2, 0, 0, 2, 10, 0}));
+    EXPECT_TRUE(dc.ModifyWorldTransform(turn, emf::MWT_RIGHTMULTIPLY)); // then the turn
+    EXPECT_EQ(dc.State().World, (emf::TXForm{0, 2, -2, 0, 0, 10}));
+    EXPECT_FALSE(dc.ModifyWorldTransform(turn, 7));
+    EXPECT_EQ(dc.State().World, (emf::TXForm{0, 2, -2, 0, 0, 10}));
+    EXPECT_TRUE(dc.ModifyWorldTransform(turn, emf::MWT_SET));
+    EXPECT_EQ(dc.State().World, turn);
+    EXPECT_TRUE(dc.ModifyWorldTransform(move, emf::MWT_IDENTITY));
+    EXPECT_EQ(dc.State().World, emf::TXForm{});
+}
+
+TEST(MirrorDC, SavedStatesAndTheObjectTable) {
+    emf::TMirrorDC dc(3);
+    const emf::TLogPen red{emf::PS_DASH, 2, Red};
+    EXPECT_FALSE(dc.CreatePen(0, red)); // the metafile's own entry
+    EXPECT_FALSE(dc.CreatePen(3, red));
+    EXPECT_TRUE(dc.CreatePen(1, red));
+    EXPECT_EQ(dc.SelectObject(2), std::nullopt);
+    EXPECT_EQ(dc.SelectObject(1), emf::TObjectKind::Pen);
+    // A selected object outlives its deletion; the entry is free again.
+    EXPECT_TRUE(dc.DeleteObject(1));
+    EXPECT_FALSE(dc.DeleteObject(1));
+    EXPECT_EQ(dc.State().Pen, red);
+    EXPECT_EQ(dc.SelectObject(1), std::nullopt);
+
+    EXPECT_EQ(dc.SelectStockObject(emf::NULL_BRUSH), emf::TObjectKind::Brush);
+    EXPECT_EQ(dc.State().Brush.Style, emf::BS_NULL);
+    EXPECT_EQ(dc.SelectStockObject(9), std::nullopt);
+    EXPECT_EQ(dc.SelectStockObject(emf::DEFAULT_PALETTE), std::nullopt);
+
+    EXPECT_EQ(dc.SaveDC(), 1);
+    dc.SetTextColor(Red);
+    EXPECT_EQ(dc.SaveDC(), 2);
+    dc.SetTextColor(Green);
+    EXPECT_EQ(dc.SaveDC(), 3);
+    dc.SetTextColor(Blue);
+    for (std::int32_t refused : {0, -4, 4})
+        EXPECT_FALSE(dc.RestoreDC(refused)) << refused;
+    EXPECT_EQ(dc.State().TextColor, Blue);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    EXPECT_EQ(dc.State().TextColor, Green);
+    EXPECT_TRUE(dc.RestoreDC(1)); // by number: the state the first SaveDC kept
+    EXPECT_EQ(dc.State().TextColor, Black);
+    EXPECT_FALSE(dc.RestoreDC(-1));
+}
+
+TEST(MirrorDC, FacesAndTextMetricsOfTheSelectedFont) {
+    ASSERT_TRUE(FacesInstalled({{"Liberation Sans", false, false, "fonts-liberation2"},
+                                {"Liberation Serif", false, false, "fonts-liberation2"},
+                                {"Liberation Mono", false, false, "fonts-liberation2"},
+                                {"AR PL UMing CN", false, false, "fonts-arphic-uming"}}));
+    // Windows faces through fontconfig's aliases, the Chinese one through the program's
+    // own; a face that is not installed shows in the stand-in.
+    const struct {
+        const char16_t* face;
+        const char* shown;
+    } faces[] = {{u"Arial", "Liberation Sans"},
+                 {u"Times New Roman", "Liberation Serif"},
+                 {u"Courier New", "Liberation Mono"},
+                 {u"宋体", "AR PL UMing CN"},
+                 {u"No Such Face", "Liberation Sans"}};
+    for (const auto& f : faces) {
+        emf::TMirrorDC dc(3);
+        TLogFont font;
+        font.FaceName = f.face;
+        font.Weight = 700;
+        font.Height = -16; // the em
+        dc.CreateFont(1, font);
+        font.Height = 20; // the cell
+        dc.CreateFont(2, font);
+
+        dc.SelectObject(1);
+        EXPECT_EQ(dc.TextFace(), f.shown);
+        const emf::TTextMetric em = dc.TextMetrics();
+        EXPECT_EQ(em.Height - em.InternalLeading, 16) << f.shown;
+        EXPECT_EQ(em.Ascent + em.Descent, em.Height) << f.shown;
+        EXPECT_GT(em.Ascent, 2 * em.Descent) << f.shown;
+        dc.SelectObject(2);
+        EXPECT_EQ(dc.TextMetrics().Height, 20) << f.shown;
+    }
+}
 
 // --- frame -------------------------------------------------------------------------------------
 
