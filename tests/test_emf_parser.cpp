@@ -153,47 +153,48 @@ TEST(MirrorDC, MappingFollowsTheSystemsRules) {
     emf::TMirrorDC dc;
     // Extents count only in the two free modes; a fixed mode sets its own.
     EXPECT_TRUE(dc.SetWindowExt(10, 10));
-    EXPECT_EQ(dc.State().WindowExt, (TExtent{1, 1}));
+    EXPECT_EQ(dc.WindowExt(), (TExtent{1, 1}));
     EXPECT_TRUE(dc.SetMapMode(emf::MM_LOMETRIC));
-    EXPECT_EQ(dc.State().WindowExt, (TExtent{254, 254}));
-    EXPECT_EQ(dc.State().ViewportExt, (TExtent{96, -96}));
+    EXPECT_EQ(dc.WindowExt(), (TExtent{254, 254}));
+    EXPECT_EQ(dc.ViewportExt(), (TExtent{96, -96}));
     EXPECT_FALSE(dc.SetMapMode(99));
-    EXPECT_EQ(dc.State().MapMode, emf::MM_LOMETRIC);
+    EXPECT_EQ(dc.MapMode(), emf::MM_LOMETRIC);
 
     EXPECT_TRUE(dc.SetMapMode(emf::MM_ANISOTROPIC));
     EXPECT_FALSE(dc.SetWindowExt(0, 10));
     EXPECT_TRUE(dc.SetWindowExt(100, 100));
     EXPECT_TRUE(dc.SetViewportExt(100, 100));
     EXPECT_TRUE(dc.ScaleViewportExt(1, 2, 3, 1));
-    EXPECT_EQ(dc.State().ViewportExt, (TExtent{50, 300}));
+    EXPECT_EQ(dc.ViewportExt(), (TExtent{50, 300}));
     EXPECT_FALSE(dc.ScaleWindowExt(1, 0, 1, 1));
     EXPECT_FALSE(dc.ScaleWindowExt(1, 200, 1, 1)); // an extent of 0
-    EXPECT_EQ(dc.State().WindowExt, (TExtent{100, 100}));
+    EXPECT_EQ(dc.WindowExt(), (TExtent{100, 100}));
 
     // In the isotropic mode both axes keep the smaller scale; the axes keep their
     // directions.
     EXPECT_TRUE(dc.SetMapMode(emf::MM_ISOTROPIC));
     EXPECT_TRUE(dc.SetWindowExt(100, 50));
     EXPECT_TRUE(dc.SetViewportExt(400, -400));
-    EXPECT_EQ(dc.State().ViewportExt, (TExtent{400, -200}));
+    EXPECT_EQ(dc.ViewportExt(), (TExtent{400, -200}));
     EXPECT_TRUE(dc.SetWindowExt(400, 50));
-    EXPECT_EQ(dc.State().ViewportExt, (TExtent{400, -50}));
+    EXPECT_EQ(dc.ViewportExt(), (TExtent{400, -50}));
 }
 
 TEST(MirrorDC, WorldTransformsCompose) {
     emf::TMirrorDC dc;
     const emf::TXForm move{1, 0, 0, 1, 10, 0}, twice{2, 0, 0, 2, 0, 0}, turn{0, 1, -1, 0, 0, 0};
-    dc.SetWorldTransform(move);
+    EXPECT_FALSE(dc.SetWorldTransform({1, 2, 2, 4, 0, 0})); // flattens the plane
+    EXPECT_TRUE(dc.SetWorldTransform(move));
     EXPECT_TRUE(dc.ModifyWorldTransform(twice, emf::MWT_LEFTMULTIPLY)); // twice, then move
-    EXPECT_EQ(dc.State().World, (emf::TXForm{2, 0, 0, 2, 10, 0}));
+    EXPECT_EQ(dc.World(), (emf::TXForm{2, 0, 0, 2, 10, 0}));
     EXPECT_TRUE(dc.ModifyWorldTransform(turn, emf::MWT_RIGHTMULTIPLY)); // then the turn
-    EXPECT_EQ(dc.State().World, (emf::TXForm{0, 2, -2, 0, 0, 10}));
+    EXPECT_EQ(dc.World(), (emf::TXForm{0, 2, -2, 0, 0, 10}));
     EXPECT_FALSE(dc.ModifyWorldTransform(turn, 7));
-    EXPECT_EQ(dc.State().World, (emf::TXForm{0, 2, -2, 0, 0, 10}));
+    EXPECT_EQ(dc.World(), (emf::TXForm{0, 2, -2, 0, 0, 10}));
     EXPECT_TRUE(dc.ModifyWorldTransform(turn, emf::MWT_SET));
-    EXPECT_EQ(dc.State().World, turn);
+    EXPECT_EQ(dc.World(), turn);
     EXPECT_TRUE(dc.ModifyWorldTransform(move, emf::MWT_IDENTITY));
-    EXPECT_EQ(dc.State().World, emf::TXForm{});
+    EXPECT_EQ(dc.World(), emf::TXForm{});
 }
 
 TEST(MirrorDC, SavedStatesAndTheObjectTable) {

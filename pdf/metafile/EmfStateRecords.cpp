@@ -86,7 +86,7 @@ void TEMWParser::ModifyWorldTransform(const TEmfRecord& r) {
 }
 
 void TEMWParser::TakeWorldTransform() {
-    const TXForm& w = FDC.State().World;
+    const TXForm& w = FDC.World();
     FWorldM11 = w.M11;
     FWorldM12 = w.M12;
     FWorldM21 = w.M21;
@@ -113,16 +113,16 @@ void TEMWParser::RestoreDC(const TEmfRecord& r) {
     TakeWorldTransform();
 
     const TDCState& s = FDC.State();
-    FMapMode = s.MapMode;
+    FMapMode = FDC.MapMode();
     FBkOpaque = s.BkMode != TRANSPARENT;
     FTextColor = s.TextColor;
     if (FInText) EmitFill(FTextColor);
     FBkColor = s.BkColor;
     FAlternateFill = s.PolyFillMode == ALTERNATE;
-    FViewportExt = s.ViewportExt;
-    FWindowExt = s.WindowExt;
-    FViewportOrg = s.ViewportOrg;
-    FWindowOrg = s.WindowOrg;
+    FViewportExt = FDC.ViewportExt();
+    FWindowExt = FDC.WindowExt();
+    FViewportOrg = FDC.ViewportOrg();
+    FWindowOrg = FDC.WindowOrg();
 
     TakePen(s.Pen);
     TakeBrush(s.Brush);

@@ -12,9 +12,6 @@ namespace folianth::emf {
 
 namespace {
 
-// The pixels per inch of the reference device; the fixed mapping modes scale to it.
-constexpr int DevicePixelsPerInch = 96;
-
 // What the system's own raster fonts would be: they do not exist here, and the converter
 // shows the stock fonts in Arial.
 constexpr int StockFontHeight = 16;
@@ -33,38 +30,17 @@ int RoundToInt(double value) {
                           double(std::numeric_limits<int>::max())));
 }
 
-// Window and viewport extents of the fixed modes: logical units per inch against pixels;
-// y grows upwards in all of them but MM_TEXT.
-std::optional<std::pair<TExtent, TExtent>> FixedExtents(std::uint32_t mode) {
-    const auto upwards = [](std::int32_t unitsPerInch) {
-        return std::pair{TExtent{unitsPerInch, unitsPerInch},
-                         TExtent{DevicePixelsPerInch, -DevicePixelsPerInch}};
-    };
-    switch (mode) {
-    case MM_TEXT:
-        return std::pair{TExtent{1, 1}, TExtent{1, 1}};
-    case MM_LOMETRIC:
-        return upwards(254);
-    case MM_HIMETRIC:
-        return upwards(2540);
-    case MM_LOENGLISH:
-        return upwards(100);
-    case MM_HIENGLISH:
-        return upwards(1000);
-    case MM_TWIPS:
-        return upwards(1440);
-    default:
-        return std::nullopt;
+// Calls the mapping refuses with an exception: here they answer false.
+template <typename Call> bool Accepted(Call call) {
+    try {
+        call();
+        return true;
+    } catch (const Exception&) {
+        return false;
     }
 }
 
 } // namespace
-
-TXForm operator*(const TXForm& a, const TXForm& b) {
-    return {a.M11 * b.M11 + a.M12 * b.M21,      a.M11 * b.M12 + a.M12 * b.M22,
-            a.M21 * b.M11 + a.M22 * b.M21,      a.M21 * b.M12 + a.M22 * b.M22,
-            a.Dx * b.M11 + a.Dy * b.M21 + b.Dx, a.Dx * b.M12 + a.Dy * b.M22 + b.Dy};
-}
 
 std::optional<TLogBrush> StockBrush(std::uint32_t stock) {
     switch (stock) {
@@ -248,112 +224,61 @@ std::optional<TObjectKind> TMirrorDC::SelectStockObject(std::uint32_t stock) {
 
 // --- mapping ---------------------------------------------------------------------------------
 
-bool TMirrorDC::UsesExtents() const {
-    return FState.MapMode == MM_ISOTROPIC || FState.MapMode == MM_ANISOTROPIC;
-}
-
 bool TMirrorDC::SetMapMode(std::uint32_t mode) {
-    if (mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC) {
-        FState.MapMode = mode;
-        KeepIsotropic();
-        return true;
-    }
-    const auto extents = FixedExtents(mode);
-    if (!extents) return false;
-    FState.MapMode = mode;
-    FState.WindowExt = extents->first;
-    FState.ViewportExt = extents->second;
-    return true;
-}
-
-// Both axes keep the smaller of the two scales, the viewport extent giving way; signs (the
-// directions of the axes) stay as they are. Pixels of the reference device are square.
-void TMirrorDC::KeepIsotropic() {
-    if (FState.MapMode != MM_ISOTROPIC) return;
-    TExtent& v = FState.ViewportExt;
-    const TExtent& w = FState.WindowExt;
-    const double xScale = std::fabs(double(v.X) / w.X), yScale = std::fabs(double(v.Y) / w.Y);
-    if (xScale > yScale)
-        v.X = Saturate(std::llround(std::copysign(yScale * std::abs(double(w.X)), v.X)));
-    else if (yScale > xScale)
-        v.Y = Saturate(std::llround(std::copysign(xScale * std::abs(double(w.Y)), v.Y)));
+    return Accepted([&] { FState.Mapping.SetMapMode(mode); });
 }
 
 bool TMirrorDC::SetWindowExt(std::int32_t x, std::int32_t y) {
-    if (!UsesExtents()) return true; // accepted and without effect, as the system does
-    if (x == 0 || y == 0) return false;
-    FState.WindowExt = {x, y};
-    KeepIsotropic();
-    return true;
+    return Accepted([&] { FState.Mapping.SetWindowExt(x, y); });
 }
 
 bool TMirrorDC::SetViewportExt(std::int32_t x, std::int32_t y) {
-    if (!UsesExtents()) return true;
-    if (x == 0 || y == 0) return false;
-    FState.ViewportExt = {x, y};
-    KeepIsotropic();
-    return true;
+    return Accepted([&] { FState.Mapping.SetViewportExt(x, y); });
 }
 
 void TMirrorDC::SetWindowOrg(std::int32_t x, std::int32_t y) {
-    FState.WindowOrg = {x, y};
+    FState.Mapping.SetWindowOrg(x, y);
 }
 
 void TMirrorDC::SetViewportOrg(std::int32_t x, std::int32_t y) {
-    FState.ViewportOrg = {x, y};
+    FState.Mapping.SetViewportOrg(x, y);
 }
-
-namespace {
-bool ScaleExtent(TExtent& extent, std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
-                 std::int32_t yDenom) {
-    if (xDenom == 0 || yDenom == 0) return false;
-    const std::int32_t x = Saturate(static_cast<long long>(extent.X) * xNum / xDenom);
-    const std::int32_t y = Saturate(static_cast<long long>(extent.Y) * yNum / yDenom);
-    if (x == 0 || y == 0) return false;
-    extent = {x, y};
-    return true;
-}
-} // namespace
 
 bool TMirrorDC::ScaleWindowExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
                                std::int32_t yDenom) {
-    if (!UsesExtents()) return true;
-    if (!ScaleExtent(FState.WindowExt, xNum, xDenom, yNum, yDenom)) return false;
-    KeepIsotropic();
-    return true;
+    return Accepted([&] { FState.Mapping.ScaleWindowExt(xNum, xDenom, yNum, yDenom); });
 }
 
 bool TMirrorDC::ScaleViewportExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
                                  std::int32_t yDenom) {
-    if (!UsesExtents()) return true;
-    if (!ScaleExtent(FState.ViewportExt, xNum, xDenom, yNum, yDenom)) return false;
-    KeepIsotropic();
-    return true;
+    return Accepted([&] { FState.Mapping.ScaleViewportExt(xNum, xDenom, yNum, yDenom); });
 }
 
-// --- world transform -------------------------------------------------------------------------
-
-void TMirrorDC::SetWorldTransform(const TXForm& xform) {
-    FState.World = xform;
+bool TMirrorDC::SetWorldTransform(const TXForm& xform) {
+    return Accepted([&] { FState.Mapping.SetWorldTransform(xform); });
 }
 
 bool TMirrorDC::ModifyWorldTransform(const TXForm& xform, std::uint32_t mode) {
-    switch (mode) {
-    case MWT_IDENTITY:
-        FState.World = TXForm{};
-        return true;
-    case MWT_LEFTMULTIPLY:
-        FState.World = xform * FState.World;
-        return true;
-    case MWT_RIGHTMULTIPLY:
-        FState.World = FState.World * xform;
-        return true;
-    case MWT_SET:
-        FState.World = xform;
-        return true;
-    default:
-        return false;
-    }
+    return Accepted([&] { FState.Mapping.ModifyWorldTransform(xform, mode); });
+}
+
+TOrigin TMirrorDC::WindowOrg() const {
+    return {FState.Mapping.WindowOrgX(), FState.Mapping.WindowOrgY()};
+}
+
+TOrigin TMirrorDC::ViewportOrg() const {
+    return {FState.Mapping.ViewportOrgX(), FState.Mapping.ViewportOrgY()};
+}
+
+TExtent TMirrorDC::WindowExt() const {
+    return {FState.Mapping.WindowExtX(), FState.Mapping.WindowExtY()};
+}
+
+TExtent TMirrorDC::ViewportExt() const {
+    const TDeviceMapping& m = FState.Mapping;
+    if (m.MapMode() != MM_ISOTROPIC) return {m.ViewportExtX(), m.ViewportExtY()};
+    return {Saturate(std::llround(m.ScaleX() * m.WindowExtX())),
+            Saturate(std::llround(m.ScaleY() * m.WindowExtY()))};
 }
 
 // --- saved states ----------------------------------------------------------------------------

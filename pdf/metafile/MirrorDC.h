@@ -10,6 +10,7 @@
 // as it was, which is what the system shows too.
 
 #include "platform/EmfFormat.h"
+#include "platform/EmfMapping.h"
 #include "platform/Metafile.h"
 
 #include <cstdint>
@@ -21,14 +22,6 @@
 #include <vector>
 
 namespace folianth::emf {
-
-// A world transform: x' = x·M11 + y·M21 + Dx, y' = x·M12 + y·M22 + Dy.
-struct TXForm {
-    double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
-    bool operator==(const TXForm&) const = default;
-};
-// The transform that applies `first`, then `second`.
-TXForm operator*(const TXForm& first, const TXForm& second);
 
 struct TLogPen {
     std::uint32_t Style = PS_SOLID; // PS_* (the low four bits of the recorded style)
@@ -60,10 +53,7 @@ struct TDCState {
     TLogPen Pen;     // BLACK_PEN
     TLogBrush Brush; // WHITE_BRUSH
     TLogFont Font;   // SYSTEM_FONT (see StockFont)
-    std::uint32_t MapMode = MM_TEXT;
-    TOrigin WindowOrg, ViewportOrg;
-    TExtent WindowExt, ViewportExt;
-    TXForm World;
+    TDeviceMapping Mapping;
     std::uint32_t TextAlign = TA_LEFT | TA_TOP | TA_NOUPDATECP;
     std::uint32_t ArcDirection = AD_COUNTERCLOCKWISE;
     std::uint32_t BkMode = OPAQUE;
@@ -111,27 +101,30 @@ public:
     // font.
     std::optional<TObjectKind> SelectStockObject(std::uint32_t stock);
 
-    // --- mapping -----------------------------------------------------------------------
-    // Fixed modes set their own extents; ISOTROPIC and ANISOTROPIC keep the current ones.
-    // Unknown modes are refused.
+    // --- mapping: the system's rules, as the recorder applies them; what the system
+    // refuses (an unknown mode, a zero extent, a singular transform) is refused here and
+    // changes nothing ---------------------------------------------------------------------
     bool SetMapMode(std::uint32_t mode);
-    // Extents count only in the ISOTROPIC and ANISOTROPIC modes and are never 0; in the
-    // ISOTROPIC mode the viewport extent is narrowed so that both axes keep one scale.
     bool SetWindowExt(std::int32_t x, std::int32_t y);
     bool SetViewportExt(std::int32_t x, std::int32_t y);
     void SetWindowOrg(std::int32_t x, std::int32_t y);
     void SetViewportOrg(std::int32_t x, std::int32_t y);
-    // extent := extent × num / denom on each axis (ISOTROPIC and ANISOTROPIC only).
     bool ScaleWindowExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
                         std::int32_t yDenom);
     bool ScaleViewportExt(std::int32_t xNum, std::int32_t xDenom, std::int32_t yNum,
                           std::int32_t yDenom);
 
-    // --- world transform ---------------------------------------------------------------
-    void SetWorldTransform(const TXForm& xform);
-    // MWT_IDENTITY, MWT_LEFTMULTIPLY (the record first), MWT_RIGHTMULTIPLY (the record
-    // last) and MWT_SET; other modes are refused.
+    bool SetWorldTransform(const TXForm& xform);
     bool ModifyWorldTransform(const TXForm& xform, std::uint32_t mode);
+
+    // The mapping as the system reports it: in the ISOTROPIC mode the viewport extent is
+    // the one narrowed to a single scale on both axes.
+    std::uint32_t MapMode() const { return FState.Mapping.MapMode(); }
+    TOrigin WindowOrg() const;
+    TOrigin ViewportOrg() const;
+    TExtent WindowExt() const;
+    TExtent ViewportExt() const;
+    const TXForm& World() const { return FState.Mapping.World(); }
 
     // --- saved states --------------------------------------------------------------------
     // The number of the state saved (1 for the first).
@@ -160,8 +153,6 @@ private:
     using TLogObject = std::variant<TLogPen, TLogBrush, TLogFont>;
     bool Store(std::uint32_t index, TLogObject object);
     std::optional<TObjectKind> Select(const TLogObject& object);
-    bool UsesExtents() const;
-    void KeepIsotropic();
     struct TResolvedFace {
         std::string Name;            // empty when not even the stand-in is installed
         int Ascent = 0, Descent = 0; // 1/1000 em
