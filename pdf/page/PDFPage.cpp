@@ -128,6 +128,20 @@ void TPDFPage::AppendLine(std::string_view line) {
     FContent += "\r\n";
 }
 
+std::string TPDFPage::TakeContentFrom(std::size_t mark) {
+    if (mark >= FContent.size()) return {};
+    std::string taken = FContent.substr(mark);
+    FContent.resize(mark);
+    return taken;
+}
+
+void TPDFPage::AppendPathLines(std::string_view lines) {
+    if (lines.empty()) return;
+    EndText();
+    FContent += lines;
+    FPathBegun = true;
+}
+
 std::vector<std::string> TPDFPage::ContentLines() const {
     std::vector<std::string> lines;
     std::size_t start = 0;

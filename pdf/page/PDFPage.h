@@ -83,6 +83,12 @@ public:
 
     // --- content ----------------------------------------------------------------------
     void AppendLine(std::string_view line);
+    // For a writer that must put "q" in front of a path it has already built: the content's
+    // length as a mark, the content written since a mark taken out of the page, and path
+    // construction lines put back (the path then counts as begun).
+    std::size_t ContentSize() const { return FContent.size(); }
+    std::string TakeContentFrom(std::size_t mark);
+    void AppendPathLines(std::string_view lines);
     void BeginText();
     void EndText();
     void GStateSave();
