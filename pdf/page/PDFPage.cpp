@@ -1,4 +1,5 @@
 #include "pdf/page/PDFPage.h"
+#include "platform/Metafile.h"
 
 #include "pdf/FlateEncoder.h"
 #include "pdf/PDFActions.h"
@@ -64,6 +65,7 @@ void TPDFPage::SetSize(int size) {
         FHeightPt = PaperSizes[size].height;
     }
     SetOrientation(FOrientation);
+    ResizeCanvas();
 }
 
 void TPDFPage::SetWidth(int value) {
@@ -72,6 +74,7 @@ void TPDFPage::SetWidth(int value) {
     if (points == FWidthPt) return;
     FWidthPt = points;
     FSize = psCustom;
+    ResizeCanvas();
 }
 
 void TPDFPage::SetHeight(int value) {
@@ -80,6 +83,7 @@ void TPDFPage::SetHeight(int value) {
     if (points == FHeightPt) return;
     FHeightPt = points;
     FSize = psCustom;
+    ResizeCanvas();
 }
 
 void TPDFPage::SetOrientation(int orientation) {
