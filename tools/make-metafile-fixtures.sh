@@ -64,19 +64,35 @@ svg inkscape_bezier_curves <<'EOF'
   <path d="M 150,110 C 150,80 200,80 210,105 C 220,130 230,150 190,150 C 160,150 150,140 150,110 Z" fill="#707070"/>
 EOF
 
-svg inkscape_pen_caps <<'EOF'
-  <line x1="40" y1="30" x2="200" y2="30" stroke="#000000" stroke-width="18" stroke-linecap="butt"/>
-  <line x1="40" y1="80" x2="200" y2="80" stroke="#000000" stroke-width="18" stroke-linecap="round"/>
-  <line x1="40" y1="130" x2="160" y2="130" stroke="#000000" stroke-width="18" stroke-linecap="square"/>
-  <rect x="20" y="5" width="3" height="150" fill="#808080"/>
-EOF
+# Short wide strokes, so that their ends are much of their ink: one row for each cap.
+pen_row() { # y, cap
+    for x in 40 100 160; do
+        printf '  <line x1="%d" y1="%d" x2="%d" y2="%d" stroke="#000000" stroke-width="22" stroke-linecap="%s"/>\n' \
+            "$x" "$1" $((x + 30)) "$1" "$2"
+    done
+}
+{
+    pen_row 30 butt
+    pen_row 80 round
+    pen_row 130 square
+    printf '  <rect x="20" y="5" width="3" height="150" fill="#808080"/>\n'
+} | svg inkscape_pen_caps
 
-svg inkscape_pen_joins <<'EOF'
-  <polyline points="15,60 45,15 75,60 105,15" fill="none" stroke="#000000" stroke-width="12" stroke-linejoin="miter" stroke-miterlimit="10"/>
-  <polyline points="130,60 160,15 190,60 220,15" fill="none" stroke="#000000" stroke-width="12" stroke-linejoin="round"/>
-  <polyline points="15,145 45,100 75,145 105,100" fill="none" stroke="#000000" stroke-width="12" stroke-linejoin="bevel"/>
-  <polygon points="130,100 220,100 175,150" fill="#a0a0a0" stroke="#000000" stroke-width="10" stroke-linejoin="miter"/>
-EOF
+# Closed saw-tooth outlines (no caps) of sharp teeth and valleys, where the joins are much
+# of the ink: a miter's spikes, round tips, a bevel's cuts.
+saw() { # left, join, colour
+    local points="" i
+    for i in 0 1 2 3 4; do
+        points="$points $(($1 + i * 14)),110 $(($1 + i * 14 + 7)),55"
+    done
+    printf '  <polygon points="%s %d,110" fill="none" stroke="%s" stroke-width="9" stroke-linejoin="%s" stroke-miterlimit="10"/>\n' \
+        "${points# }" $(($1 + 70)) "$3" "$2"
+}
+{
+    saw 10 miter "#000000"
+    saw 90 round "#000000"
+    saw 165 bevel "#404040"
+} | svg inkscape_pen_joins
 
 svg inkscape_pen_dashes <<'EOF'
   <line x1="10" y1="20" x2="230" y2="20" stroke="#000000" stroke-width="6" stroke-dasharray="20,10"/>

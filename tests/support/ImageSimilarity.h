@@ -62,11 +62,11 @@ Similarity Compare(const GreyImage& ours, const GreyImage& reference);
 // drawn by the producer itself into a PDF and rendered by pdftoppm, which is what a
 // correct conversion gives up to the rasteriser, scores 0.5 to 2 on most fixtures and 5.5
 // at most (the dashes, whose many short edges are each smoothed a little differently).
-// Plainly wrong drawings of the same fixtures score more: all caps butt 8.2, red and blue
-// swapped 15.8, the other fill rule 21, dashes drawn solid 38, the mirrored F unmirrored
-// 48, the skew dropped 51, the clip dropped 58, the rotation dropped 63; the whole
-// drawing mirrored 22 to 98, moved by a twentieth of its width or height 18 to 97. Only
-// a change of line joins (2.3: a join is a few pixels at this size) hides below it.
+// Plainly wrong drawings of the same fixtures score more: every join round 10.9 (the
+// subtlest fault measured), red and blue swapped 15.8, every cap round 15.8, the other
+// fill rule 21, dashes drawn solid 38, the mirrored F unmirrored 48, the skew dropped 51,
+// the clip dropped 58, the rotation dropped 63; the whole drawing mirrored 42 to 98, moved
+// by a twentieth of its width or height 28 to 97.
 constexpr double kSameDrawingTolerance = 7.0;
 
 } // namespace folianth::test
