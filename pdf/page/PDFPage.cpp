@@ -155,6 +155,7 @@ void TPDFPage::EndText() {
 void TPDFPage::GStateSave() {
     EndText();
     ++FGStateDepth;
+    FDashAtSave.push_back(FDash);
     AppendLine("q");
 }
 
@@ -163,6 +164,12 @@ void TPDFPage::GStateRestore() {
     EndText();
     AppendLine("Q");
     --FGStateDepth;
+    // "Q" brings back the dash of the matching "q": remember that one, or a later SetDash
+    // of the dash set inside would be skipped and the line drawn with the wrong pattern.
+    if (!FDashAtSave.empty()) {
+        FDash = std::move(FDashAtSave.back());
+        FDashAtSave.pop_back();
+    }
     // The font was selected inside the state just left: select it again before more text.
     if (FGStateDepth < FFontDepth) FFontChanged = true;
 }

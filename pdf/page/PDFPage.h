@@ -248,6 +248,7 @@ private:
     bool FUseText = false, FUseImageB = false, FUseImageC = false;
     bool FPathBegun = false;
     std::string FDash = "[] 0";
+    std::vector<std::string> FDashAtSave; // FDash at each open "q"
     std::string FFontName = "Helvetica";
     TFontStyles FFontStyle;
     double FFontSize = 8;
