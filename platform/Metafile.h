@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -278,6 +279,7 @@ private:
     TMetafile& FMetafile;
     // Which object table slots are in use (slot 0 is the metafile's own).
     std::vector<bool> FSlots;
+    std::set<std::uint32_t> FFreeSlots; // the deleted ones, below FSlots.size()
     std::unique_ptr<TDeviceState> FState;
 };
 

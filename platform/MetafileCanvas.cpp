@@ -252,15 +252,18 @@ void TMetafileCanvas::Draw(std::vector<std::uint8_t> record, const TDeviceBox& b
 // Objects
 
 std::uint32_t TMetafileCanvas::NewSlot() {
-    const auto free = std::find(FSlots.begin() + 1, FSlots.end(), false);
-    const auto slot = std::uint32_t(free - FSlots.begin());
+    // The lowest free slot: a deleted one, else a new one at the end.
+    const bool reuse = !FFreeSlots.empty();
+    const auto slot = reuse ? *FFreeSlots.begin() : std::uint32_t(FSlots.size());
     // The header counts the object table in 16 bits.
     if (slot >= std::numeric_limits<std::uint16_t>::max())
         throw Exception("Too many objects in a metafile");
-    if (free == FSlots.end())
+    if (reuse) {
+        FFreeSlots.erase(FFreeSlots.begin());
+        FSlots[slot] = true;
+    } else {
         FSlots.push_back(true);
-    else
-        *free = true;
+    }
     FMetafile.FHandleCount = std::max<std::uint16_t>(FMetafile.FHandleCount, slot + 1);
     return slot;
 }
@@ -341,6 +344,7 @@ void TMetafileCanvas::DeleteObject(std::uint32_t object) {
     if (object & emf::StockObjectFlag) throw Exception("Stock objects cannot be deleted");
     RequireObject(object);
     FSlots[object] = false;
+    FFreeSlots.insert(object);
     FState->FontHeights.erase(object);
     Emit(TRecordBuilder(emf::EMR_DELETEOBJECT).U32(object).Take());
 }
