@@ -638,6 +638,12 @@ TEST(WmfTranslator, BadRecordsCostOnlyThemselves) {
          },
          1},
         {"a restore of nothing saved", [](auto& b) { b.Record(META_RESTOREDC, {-1}); }, 1},
+        {"saved states nested beyond 1024 levels",
+         [](auto& b) {
+             for (int i = 0; i < 1025; ++i)
+                 b.Record(META_SAVEDC);
+         },
+         1},
         {"a zero window extent",
          [](auto& b) {
              b.Record(META_SETWINDOWEXT, {0, 5});
@@ -722,20 +728,28 @@ TEST(WmfTranslator, RealFilesTranslateAndReadBack) {
     }
 }
 
-// Writes the fuzzer's seeds (the table's cases as placeable files, a few plain ones) to
-// the folder named by FOLIANTH_WMF_SEEDS; nothing otherwise.
+// Writes the fuzzer's seeds to the folder named by FOLIANTH_WMF_SEEDS (nothing otherwise):
+// the table's cases in ten placeable files of a few cases each, and two plain files.
 TEST(WmfTranslator, WritesFuzzSeeds) {
     const char* folder = std::getenv("FOLIANTH_WMF_SEEDS");
     if (!folder) GTEST_SKIP() << "FOLIANTH_WMF_SEEDS not set";
-    int n = 0;
-    const auto save = [&](const TBytes& bytes) {
-        std::ofstream out(std::filesystem::path(folder) / ("seed" + std::to_string(n++) + ".wmf"),
-                          std::ios::binary);
+    const auto save = [&](const std::string& name, const TBytes& bytes) {
+        std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
-    for (const TCase& c : Cases()) {
+    constexpr std::size_t files = 10;
+    const std::vector<TCase>& cases = Cases();
+    for (std::size_t file = 0; file < files; ++file) {
         TWmfBuilder b;
-        c.Write(b);
-        save(Placeable(b));
+        for (std::size_t i = file * cases.size() / files; i < (file + 1) * cases.size() / files;
+             ++i)
+            cases[i].Write(b);
+        save("placeable" + std::to_string(file) + ".wmf", Placeable(b));
     }
+    TWmfBuilder window;
+    window.Record(META_SETWINDOWEXT, {-100, 200}).Record(META_ELLIPSE, {-90, 190, -10, 10});
+    save("plain-window.wmf", window.Plain());
+    TWmfBuilder drawn;
+    drawn.Record(META_MOVETO, {5, 5}).Record(META_LINETO, {50, 80});
+    save("plain-drawn.wmf", drawn.Plain());
 }

@@ -223,11 +223,13 @@ void TWmfPlayer::Delete(std::uint16_t index) {
     FFreeSlots.insert(index);
 }
 
-std::vector<std::array<std::int32_t, 4>>
-TWmfPlayer::DeviceRects(const std::vector<TRect>& rects) const {
+std::vector<std::array<std::int32_t, 4>> TWmfPlayer::DeviceRects(const std::vector<TRect>& rects) {
     // An empty region clips everything away: one empty rectangle says so, where no
     // rectangles at all would select the default clip.
     if (rects.empty()) return {{0, 0, 0, 0}};
+    if (rects.size() > FRegionBudget)
+        throw EWmfRecordError("Region data beyond the file's measure");
+    FRegionBudget -= rects.size();
     const emf::TDeviceMapping& mapping = FCanvas.Mapping();
     std::vector<std::array<std::int32_t, 4>> device;
     device.reserve(rects.size());

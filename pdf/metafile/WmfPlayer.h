@@ -73,7 +73,11 @@ using TRect = std::array<std::int32_t, 4>;
 
 class TWmfPlayer {
 public:
-    explicit TWmfPlayer(TMetafileCanvas& canvas) : FCanvas(canvas) {}
+    // `regionBudget`: how many region rectangles the records may put out in all. A region
+    // is stored once and may be used by every later record: without a bound, a file of a
+    // few kilobytes could ask for gigabytes of region data.
+    TWmfPlayer(TMetafileCanvas& canvas, std::size_t regionBudget)
+        : FCanvas(canvas), FRegionBudget(regionBudget) {}
     // Plays one record. Raises EWmfRecordError (or the canvas's Exception) for a record
     // that is malformed or refused; returns Skipped for one it does not know.
     TOutcome Play(const TWmfRecord& record);
@@ -105,8 +109,9 @@ private:
     std::uint32_t Bitmap16Brush(const TOwnedDib& dib);
     TOutcome Select(std::uint16_t index);
     void Delete(std::uint16_t index);
-    // A region's rectangles in device pixels through the mapping in force.
-    std::vector<std::array<std::int32_t, 4>> DeviceRects(const std::vector<TRect>& rects) const;
+    // A region's rectangles in device pixels through the mapping in force, charged to the
+    // region budget.
+    std::vector<std::array<std::int32_t, 4>> DeviceRects(const std::vector<TRect>& rects);
 
     // Text (WmfDrawing.cpp).
     void Text(TMetafileCanvas::TTextCall call, std::string_view bytes,
@@ -115,6 +120,7 @@ private:
     TMetafileCanvas& FCanvas;
     std::vector<TObject> FObjects;
     std::set<std::uint16_t> FFreeSlots; // free slots below FObjects.size()
+    std::size_t FRegionBudget;
     // The device context state that only the translator keeps: the character set of the
     // selected font, which decides how text bytes are read; SaveDC keeps it.
     std::uint8_t FCharSet = 0;

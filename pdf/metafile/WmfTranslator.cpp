@@ -31,6 +31,9 @@ constexpr int PixelsPerInch = TMetafile::ReferencePixelsPerInch;
 // and as twips beyond: see PlainPicture.
 constexpr int LargestPixelExtent = 1536;
 constexpr int TwipsPerInch = 1440;
+// SaveDC levels kept at once; deeper ones are skipped (and a RestoreDC meant for them
+// returns to the deepest level kept).
+constexpr std::size_t MaxSavedStates = 1024;
 
 struct THeader {
     bool Placeable = false;
@@ -158,8 +161,10 @@ struct TPlayed {
 };
 
 // Plays every record on the canvas, each in its own try: a bad record costs only itself.
+// Region records may put out one rectangle (16 bytes) for each byte of the file: far more
+// than real files use, and it keeps the output within a fixed multiple of the input.
 TPlayed PlayAll(std::span<const std::uint8_t> data, std::size_t offset, TMetafileCanvas& canvas) {
-    TWmfPlayer player(canvas);
+    TWmfPlayer player(canvas, data.size());
     TPlayed played;
     played.Truncated = !ForEachRecord(data, offset, [&](const TWmfRecord& r) {
         ++played.Records;
@@ -325,6 +330,8 @@ TOutcome TWmfPlayer::PlayState(const TWmfRecord& r) {
         FCanvas.ScaleWindowExt(r.I16(3), r.I16(2), r.I16(1), r.I16(0));
         break;
     case META_SAVEDC:
+        // Real files nest a few levels; each level keeps a copy of the state.
+        if (FSavedCharSets.size() >= MaxSavedStates) return TOutcome::Skipped;
         FCanvas.SaveDC();
         FSavedCharSets.push_back(FCharSet);
         break;
