@@ -693,8 +693,9 @@ TEST(WmfTranslator, RefusesWhatIsNotAWindowsMetafile) {
         {"an unknown version", badVersion},
         {"a placeable header alone", badKeyTail},
     };
-    for (const auto& [name, bytes] : inputs) {
-        SCOPED_TRACE(name);
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.first);
+        const TBytes& bytes = input.second;
         EXPECT_FALSE(IsWmf(bytes));
         EXPECT_THROW(TranslateWmf(bytes), EInvalidGraphic);
         EXPECT_EQ(ErrorOf([&] { TranslateWmf(bytes); }), "Not a Windows metafile");

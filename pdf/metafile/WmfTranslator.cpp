@@ -122,11 +122,11 @@ std::optional<TPicture> PlaceablePicture(const THeader& header) {
 
 // A plain file states no size. Its first window origin and extent are its logical area
 // when it draws in the isotropic or anisotropic mode (the modes in which a window means
-// anything); the extent's units are not stated either: up to LargestPixelExtent on the
-// long side they are taken as pixels, beyond that as twips, the unit of the programs
-// that write large coordinates (a picture of more than 16 inches is rarer than one of a
-// few inches in twips). The signs of the extent are kept: a negative one turns the axis.
-// Without such a window, see DrawnPicture.
+// anything), or sets no mode and so plays in the anisotropic one set here; the extent's units are
+// not stated either: up to LargestPixelExtent on the long side they are taken as pixels, beyond
+// that as twips, the unit of the programs that write large coordinates (a picture of more than 16
+// inches is rarer than one of a few inches in twips). The signs of the extent are kept: a negative
+// one turns the axis. Without such a window, see DrawnPicture.
 std::optional<TPicture> PlainPicture(std::span<const std::uint8_t> data, std::size_t offset) {
     std::optional<std::array<std::int16_t, 2>> org, ext;
     std::optional<std::uint16_t> mode;
