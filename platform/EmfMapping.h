@@ -31,8 +31,6 @@ public:
     void SetMapMode(std::uint32_t mode);
     void SetWindowOrg(std::int32_t x, std::int32_t y);
     void SetViewportOrg(std::int32_t x, std::int32_t y);
-    std::int32_t WindowOrgX() const { return FWindowOrgX; }
-    std::int32_t WindowOrgY() const { return FWindowOrgY; }
     // Extents change only in the isotropic and anisotropic modes; elsewhere they are fixed.
     void SetWindowExt(std::int32_t x, std::int32_t y);
     void SetViewportExt(std::int32_t x, std::int32_t y);
