@@ -36,9 +36,13 @@ constexpr TColorRef DefaultPalette[20] = {
 // otherwise become numbers that PDF readers cannot hold.
 constexpr double PageLimit = 1e9;
 
+} // namespace
+
 double Bounded(double value) {
     return std::clamp(value, -PageLimit, PageLimit);
 }
+
+namespace {
 
 bool IsTextRecord(std::uint32_t type) {
     return type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW || type == EMR_SMALLTEXTOUT;
@@ -124,6 +128,9 @@ void TEMWParser::ResetState() {
     FPenColor = FBrushColor = 0;
     FPenStyle = PS_SOLID;
     FPenWidth = 0;
+    FPenDash.clear();
+    FLineCap = 1;
+    FLineJoin = 0;
     FFont = FDC.State().Font;
     FTextVAlign = FTextHAlign = 0;
     FUpdateCP = false;

@@ -24,9 +24,18 @@
 namespace folianth::emf {
 
 struct TLogPen {
+    TLogPen() = default;
+    TLogPen(std::uint32_t style, std::int32_t width, TColorRef colour)
+        : Style(style), Width(width), Colour(colour) {}
     std::uint32_t Style = PS_SOLID; // PS_* (the low four bits of the recorded style)
     std::int32_t Width = 0;         // logical units; 0 is the thinnest line
     TColorRef Colour = 0;
+    // Geometric pens (made by EMR_EXTCREATEPEN with PS_GEOMETRIC) have their own end caps,
+    // joins and dash lengths; the other pens draw round-ended lines.
+    bool Geometric = false;
+    std::uint32_t EndCap = 0;              // PS_ENDCAP_* bits
+    std::uint32_t Join = 0;                // PS_JOIN_* bits
+    std::vector<std::uint32_t> UserDashes; // PS_USERSTYLE: dash and gap lengths
     bool operator==(const TLogPen&) const = default;
 };
 
