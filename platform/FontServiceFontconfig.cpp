@@ -227,7 +227,8 @@ public:
             m.Descent = Scale(os2->usWinDescent);
             m.OutlineAscent = Scale(os2->sTypoAscender);
             m.OutlineDescent = Scale(os2->sTypoDescender);
-            m.AvgCharWidth = Scale(os2->xAvgCharWidth);
+            m.AvgCharWidth = LatinAverageWidth();
+            if (m.AvgCharWidth == 0) m.AvgCharWidth = Scale(os2->xAvgCharWidth);
         } else {
             m.Ascent = m.OutlineAscent = Scale(FFace->ascender);
             m.Descent = Scale(-FFace->descender);
@@ -238,6 +239,22 @@ public:
                       Scale(FFace->bbox.yMax)};
         m.FixedPitch = FT_IS_FIXED_WIDTH(FFace);
         return m;
+    }
+
+    // The average width that the text metrics of the system report: the original
+    // definition of the OS/2 table's average, lower-case letters and the space weighted by
+    // their frequency in English. Later versions of the table average all glyphs, which
+    // for a large face is much wider than its text. 0 when the face lacks one of them.
+    int LatinAverageWidth() const {
+        static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                        56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+        long sum = 0;
+        for (int i = 0; i < 27; ++i) {
+            const char32_t c = i < 26 ? char32_t('a' + i) : U' ';
+            if (FT_Get_Char_Index(FFace, c) == 0) return 0;
+            sum += long(CharAdvance(c)) * weights[i];
+        }
+        return int(sum / 1000);
     }
 
     int CharAdvance(char32_t c) const override {

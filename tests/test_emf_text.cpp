@@ -617,3 +617,21 @@ TEST(EmfText, ThePdfCarriesSearchableTextInEmbeddedFonts) {
     EXPECT_TRUE(inked(430, 455, 450, 525)) << "turned";
     EXPECT_FALSE(inked(455, 440, 600, 530)) << "right of the turned text";
 }
+
+// A font of a given width is the face stretched so that its average character has that
+// width; the average is that of text (Arial's is 0.441 em), not of all the face's glyphs.
+TEST(EmfText, AFontWidthStretchesTheFace) {
+    ASSERT_TRUE(TestFaces());
+    const int average = TFontFaceData::Open("Liberation Sans", 0)->Metrics().AvgCharWidth;
+    EXPECT_NEAR(average, 441, 5);
+    TLogFont wide = Font(u"Arial");
+    wide.Width = 14;
+    const Lines lines = Play(Record([&](Canvas& c) {
+        Select(c, wide);
+        AB(c);
+    }));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        FormatReal(14 / (16 * average / 1000.0) * 100) + " Tz"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
