@@ -528,8 +528,9 @@ TEST(EmfParser, RestoreDCBringsTheSavedStateBack) {
              c.RestoreDC(-1);
              c.Polygon(Triangle);
          },
-         Join({{"1 0 0 RG", "0.75 w", "0 1 0 rg", "0 0 0 RG", "1 1 1 rg", "0 0 1 rg", "1 0 0 RG",
-                "0 1 0 rg", "n"},
+         Join({{"1 0 0 RG", "0.75 w", "0 1 0 rg", "0 0 0 RG", "1 1 1 rg", "0 0 0 rg", "BT",
+                "10.5 0 0 10.5 0 832.4975 Tm", "/TT2 1 Tf", "(A) Tj", "0 0 1 rg", "1 0 0 RG",
+                "0 1 0 rg", "ET", "n"},
                TriangleLines,
                {"h", "B*"}})},
         {"a null brush ends with the restore",
@@ -595,7 +596,8 @@ TEST(EmfParser, TextModeAndPathBracket) {
              c.SaveDC();
              c.Rectangle(0, 0, 40, 40);
          },
-         {"0 0 1 rg", "0 0 0 rg", "0 812 30 30 re", "f"}},
+         {"1 0 0 rg", "BT", "10.5 0 0 10.5 0 832.4975 Tm", "/TT2 1 Tf", "(A) Tj", "0 0 1 rg",
+          "0 0 0 rg", "ET", "0 812 30 30 re", "f"}},
         {"no text inside a path bracket",
          [](Canvas& c) {
              c.BeginPath();

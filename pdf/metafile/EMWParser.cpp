@@ -9,6 +9,7 @@
 // the world translation being kept already scaled (FWorldDX = Dx × FXScale).
 
 #include "pdf/metafile/EMWParser.h"
+#include "pdf/metafile/EmfText.h"
 
 #include "pdf/PDFDocument.h"
 #include "pdf/page/PDFPage.h"
@@ -301,8 +302,12 @@ void TEMWParser::Dispatch(const TEmfRecord& r) {
         return FillRgn(r);
     case EMR_EXTSELECTCLIPRGN:
         return ExtSelectClipRgn(r);
-    // Text and bitmap records are not drawn yet; the rules above already gave them their
-    // effect on text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+    case EMR_SMALLTEXTOUT:
+        return TEmfTextOut(*this).Play(r);
+    // Bitmap records are not drawn yet; the rules above already gave them their effect on
+    // text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
     // EMR_SETTEXTJUSTIFICATION are accepted without effect, and every other type is ignored.
     default:
         return;

@@ -166,6 +166,14 @@ private:
     void FillRgn(const emf::TEmfRecord& r);
     void RegionPath(const std::vector<emf::TRectL>& rects);
 
+    // --- text records (EmfText.cpp) -------------------------------------------------------
+    friend class TEmfTextOut;
+    struct TTextState;
+    struct TTextStateDeleter {
+        void operator()(TTextState* state) const;
+    };
+    std::unique_ptr<TTextState, TTextStateDeleter> FText;
+
     TPDFPage& FPage;
     const emf::TEmfReader* FEmf = nullptr;
     std::vector<std::uint8_t> FOwnedBytes;

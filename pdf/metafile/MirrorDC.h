@@ -77,6 +77,7 @@ struct TDCState {
 // GetTextMetrics' answers that the converter uses, in logical units.
 struct TTextMetric {
     int Height = 0, Ascent = 0, Descent = 0, InternalLeading = 0;
+    double AveCharWidth = 0; // of the face at its own proportions
 };
 
 // The stock objects by number: brushes 0..5, pens 6..8, fonts 10..14, 16 and 17; nothing
@@ -165,6 +166,7 @@ private:
     struct TResolvedFace {
         std::string Name;            // empty when not even the stand-in is installed
         int Ascent = 0, Descent = 0; // 1/1000 em
+        int AvgCharWidth = 0;        // 1/1000 em
     };
     // The installed face for the selected font, remembered per name and style.
     const TResolvedFace& ResolvedFace() const;
