@@ -294,7 +294,21 @@ void TEMWParser::Dispatch(const TEmfRecord& r) {
         return FillRgn(r);
     case EMR_EXTSELECTCLIPRGN:
         return ExtSelectClipRgn(r);
-    // Text and bitmap records are not drawn yet; the rules above already gave them their
+    case EMR_BITBLT:
+        return BitBlt(r);
+    case EMR_STRETCHBLT:
+        return StretchBlt(r);
+    case EMR_MASKBLT:
+        return BitBlt(r);
+    case EMR_SETDIBITSTODEVICE:
+        return SetDIBitsToDevice(r);
+    case EMR_STRETCHDIBITS:
+        return StretchDIBits(r);
+    case EMR_ALPHABLEND:
+        return AlphaBlend(r);
+    case EMR_TRANSPARENTBLT:
+        return TransparentBlt(r);
+    // Text records are not drawn yet; the rules above already gave them their
     // effect on text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
     // EMR_SETTEXTJUSTIFICATION are accepted without effect, and every other type is ignored.
     default:
