@@ -1,6 +1,7 @@
 #include "platform/BmpReader.h"
 
 #include "platform/Exception.h"
+#include "platform/JpegImage.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,7 @@
 namespace folianth {
 namespace {
 
-constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3,
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4,
                         BI_ALPHABITFIELDS = 6;
 constexpr std::size_t FileHeaderSize = 14;
 
@@ -72,7 +73,7 @@ struct Channel {
 
 // The header of the info part: BITMAPCOREHEADER (12 bytes) or BITMAPINFOHEADER and its
 // later, longer forms.
-Header ReadHeader(const Reader& r) {
+Header ReadHeader(const Reader& r, bool allowJpeg = false) {
     Header h;
     const std::uint32_t infoSize = r.U32(0);
     if (infoSize == 12) {
@@ -115,6 +116,7 @@ Header ReadHeader(const Reader& r) {
         h.masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
     }
     h.paletteOffset = afterHeader;
+    if (allowJpeg && h.compression == BI_JPEG) return h; // the bits say the rest
 
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     const bool indexed = h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8;
@@ -187,8 +189,11 @@ void ReadUncompressed(const Reader& bits, const Header& h, const Rows& rows,
                       const std::vector<TColor>& palette, TDib& dib, bool keepAlpha) {
     TBitmap& bmp = dib.Bitmap;
     const std::size_t stride = Stride(h);
-    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
-    const bool withAlpha = keepAlpha && h.masks[3] != 0 && h.bitCount >= 16;
+    // Without a mask of its own, the alpha of 32-bit pixels is what the colour masks leave.
+    const std::uint32_t alphaMask =
+        h.masks[3] != 0 || h.bitCount != 32 ? h.masks[3] : ~(h.masks[0] | h.masks[1] | h.masks[2]);
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(alphaMask);
+    const bool withAlpha = keepAlpha && alphaMask != 0 && h.bitCount >= 16;
     if (withAlpha) dib.Alpha.assign(std::size_t(h.width) * std::size_t(h.height), 0);
     for (std::int64_t s = rows.first; s < rows.first + rows.count; ++s) {
         const std::uint8_t* src = bits.At(std::size_t(s - rows.first) * stride);
@@ -275,6 +280,20 @@ void ReadRunLength(const Reader& r, const Header& h, const Rows& rows,
     }
 }
 
+// A DIB whose bits are a JPEG file. The JPEG's own rows are top-down; the header's height
+// sign still says how the DIB's coordinates count.
+TDib ReadJpegDib(const Header& h, std::span<const std::uint8_t> bits) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::vector<std::uint8_t>(bits.begin(), bits.end()));
+    if (jpeg.Width() != h.width || jpeg.Height() != h.height)
+        Fail("the JPEG's size is not the header's");
+    TDib dib;
+    dib.Bitmap = jpeg.ToBitmap();
+    dib.BitCount = 24;
+    dib.TopDown = h.topDown;
+    return dib;
+}
+
 // A BMP file's DIB: the info part lies between the file header and the pixels.
 struct FileParts {
     std::span<const std::uint8_t> info, bits;
@@ -305,7 +324,8 @@ TBitmap ReadBmp(std::span<const std::uint8_t> file) {
 TDib ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
              const TDibOptions& options) {
     const Reader r(info), data(bits);
-    const Header h = ReadHeader(r);
+    const Header h = ReadHeader(r, options.AllowJpeg);
+    if (h.compression == BI_JPEG) return ReadJpegDib(h, bits);
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     Rows rows;
     rows.first = std::min<std::int64_t>(options.FirstRow, h.height);

@@ -32,6 +32,9 @@ struct TDibOptions {
     // When not empty, the colour table holds 16-bit indexes into this palette instead of
     // colours (a metafile's DIB_PAL_COLORS); an index past its end gives black.
     std::span<const TColor> IndexPalette;
+    // Accept bits that are a whole JPEG file (BI_JPEG), as DIBs meant for printers carry
+    // them; a BMP file's DIB never does.
+    bool AllowJpeg = false;
     // Keep the alpha channel of 32-bit (and alpha bit-field) pixels in TDib::Alpha.
     bool KeepAlpha = false;
     // The bits hold only `RowCount` rows from row `FirstRow`, in the order the rows are

@@ -11,6 +11,7 @@
 #include "platform/EmfWriter.h"
 #include "platform/Metafile.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/JpegMaker.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,32 @@ TEST(EmfBitmaps, PaletteIndexesTakeTheDefaultPalette) {
     EXPECT_EQ(Samples(c.Finish()), (std::vector<TColor>{Red, Green}));
 }
 
+// A DIB meant for a printer may carry a JPEG file as its bits.
+TEST(EmfBitmaps, JpegBits) {
+    std::vector<std::uint8_t> samples;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            samples.insert(samples.end(),
+                           {std::uint8_t(y < 8 ? 255 : 0), 0, std::uint8_t(y < 8 ? 0 : 255)});
+    const std::string jpeg = MakeJpeg(16, 16, JpegKind::RGB, samples);
+    Dib dib;
+    dib.info = {40, 0, 0, 0, 16, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 4}; // BI_JPEG
+    dib.info.resize(40, 0);
+    dib.bits.assign(jpeg.begin(), jpeg.end());
+    Converted c(Metafile({Record(
+        DibRecord().Bounds({0, 0, 15, 15}).SourceSize({16, 16}).Size({16, 16}).With(&dib))}));
+    ASSERT_EQ(c.Images(), 1);
+    const std::vector<TColor> pixels = Samples(c.Finish());
+    ASSERT_EQ(pixels.size(), 256u);
+    const auto near = [](TColor a, TColor b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 16 &&
+               std::abs(GetGValue(a) - GetGValue(b)) < 16 &&
+               std::abs(GetBValue(a) - GetBValue(b)) < 16;
+    };
+    EXPECT_TRUE(near(pixels[0], Red));
+    EXPECT_TRUE(near(pixels[255], Blue));
+}
+
 // --- placement --------------------------------------------------------------------------------
 
 TEST(EmfBitmaps, PicturesGoWhereTheRecordsSay) {
@@ -446,6 +473,32 @@ TEST(EmfBitmaps, SourceRectanglesAndMirrors) {
         }
         EXPECT_EQ(samples, c.expected) << c.name;
     }
+}
+
+// Under a world transform that turns, the picture turns with it: here a quarter turn
+// clockwise on the page, so the picture's top edge stands on the right.
+TEST(EmfBitmaps, PicturesTurnWithTheWorld) {
+    const TBitmap picture = Picture({{Red, Red, Green, Green}, {Blue, Blue, Yellow, Yellow}});
+    RunningDocument r;
+    {
+        TEMWParser parser(r.page());
+        parser.LoadMetafile(Metafile({}, [&](TMetafileCanvas& canvas) {
+            canvas.SetWorldTransform({0, 1, -1, 0, 200, 100});
+            canvas.StretchDIBits(0, 0, 80, 40, picture); // pixels 160..200 by 100..180
+        }));
+        parser.Execute();
+    }
+    const Lines content = r.Drawn();
+    const Lines expected = {
+        "q", "0 -60 30 0 120 767 cm", "q", "1 0 0 1 0 0 cm", "1 0 0 1 0 0 cm", "/Im0 Do", "Q", "Q"};
+    EXPECT_EQ(Lines(content.end() - 8, content.end()), expected);
+    const std::string pdf = r.Finish();
+    ASSERT_TRUE(ValidPdf(pdf));
+    const Raster page = RenderPage(pdf, 1, 72, r.scratch);
+    EXPECT_EQ(page.At(142, 90), Red);
+    EXPECT_EQ(page.At(142, 120), Green);
+    EXPECT_EQ(page.At(127, 90), Blue);
+    EXPECT_EQ(page.At(127, 120), Yellow);
 }
 
 // SETDIBITSTODEVICE's bits may hold only some rows: the rest of the picture stays black.
@@ -570,6 +623,11 @@ TEST(EmfBitmaps, AlphaBecomesASoftMask) {
     dib.info = {40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 32, 0};
     dib.info.resize(40, 0);
     dib.bits = {0, 0, 128, 128, 255, 0, 0, 255};
+    // The same pixels behind a header with colour bit fields: the alpha is the byte the
+    // masks leave.
+    Dib fields = dib;
+    fields.info[16] = 3; // BI_BITFIELDS
+    fields.info.insert(fields.info.end(), {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0});
     const struct {
         const char* name;
         std::uint32_t blend; // operation, flags, constant alpha, format
@@ -584,26 +642,27 @@ TEST(EmfBitmaps, AlphaBecomesASoftMask) {
          std::string("\x80\x80", 2)},
         {"opaque", 0x00FF0000, {RGBColor(128, 0, 0), Blue}, ""},
     };
-    for (const auto& c : cases) {
-        Converted converted(Metafile({Record(Blt()
-                                                 .Type(emf::EMR_ALPHABLEND)
-                                                 .Bounds({0, 0, 2, 1})
-                                                 .Size({2, 1})
-                                                 .Operation(c.blend)
-                                                 .SourceSize({2, 1})
-                                                 .With(&dib))}));
-        ASSERT_EQ(converted.Images(), c.alpha.empty() ? 1 : 2) << c.name;
-        const std::string pdf = converted.Finish();
-        ASSERT_TRUE(ValidPdf(pdf)) << c.name;
-        EXPECT_EQ(Samples(pdf), c.colours) << c.name;
-        const std::string bytes = ReadFile(pdf);
-        EXPECT_EQ(bytes.find("/SMask ") != std::string::npos, !c.alpha.empty()) << c.name;
-        if (c.alpha.empty()) continue;
-        EXPECT_EQ(Inflate(StreamWithKey(bytes, "/DeviceGray")), c.alpha) << c.name;
-        EXPECT_EQ(ImageList(pdf), (std::vector<ImageRow>{{"image", 2, 1, "rgb", 8, "image"},
-                                                         {"smask", 2, 1, "gray", 8, "image"}}))
-            << c.name;
-    }
+    for (const Dib* form : {&dib, &fields})
+        for (const auto& c : cases) {
+            Converted converted(Metafile({Record(Blt()
+                                                     .Type(emf::EMR_ALPHABLEND)
+                                                     .Bounds({0, 0, 2, 1})
+                                                     .Size({2, 1})
+                                                     .Operation(c.blend)
+                                                     .SourceSize({2, 1})
+                                                     .With(form))}));
+            ASSERT_EQ(converted.Images(), c.alpha.empty() ? 1 : 2) << c.name;
+            const std::string pdf = converted.Finish();
+            ASSERT_TRUE(ValidPdf(pdf)) << c.name;
+            EXPECT_EQ(Samples(pdf), c.colours) << c.name;
+            const std::string bytes = ReadFile(pdf);
+            EXPECT_EQ(bytes.find("/SMask ") != std::string::npos, !c.alpha.empty()) << c.name;
+            if (c.alpha.empty()) continue;
+            EXPECT_EQ(Inflate(StreamWithKey(bytes, "/DeviceGray")), c.alpha) << c.name;
+            EXPECT_EQ(ImageList(pdf), (std::vector<ImageRow>{{"image", 2, 1, "rgb", 8, "image"},
+                                                             {"smask", 2, 1, "gray", 8, "image"}}))
+                << c.name;
+        }
 }
 
 // TRANSPARENTBLT: the transparent colour becomes a mask, the page shows through it.

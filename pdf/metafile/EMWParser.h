@@ -180,6 +180,7 @@ private:
     int AddPicture(emf::TPicture& picture);
     void ShowPicture(emf::TPicture& picture, const emf::TRectL& bounds, bool inclusive,
                      const emf::TPointL& dest, const emf::TPointL& size);
+    void ShowTurned(emf::TPicture& picture, const emf::TPointL& dest, const emf::TPointL& size);
     void PatternFill(const emf::TPointL& dest, const emf::TPointL& size, std::uint32_t rop);
 
     TPDFPage& FPage;

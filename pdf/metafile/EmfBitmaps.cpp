@@ -255,6 +255,7 @@ TDib TEMWParser::ReadRecordDib(const TEmfRecord& r, const TDibRef& dib, std::uin
                                std::uint32_t rowCount) const {
     std::array<TColor, 20> palette{};
     TDibOptions options;
+    options.AllowJpeg = true;
     options.KeepAlpha = keepAlpha;
     options.FirstRow = firstRow;
     options.RowCount = rowCount;
@@ -325,8 +326,13 @@ int TEMWParser::AddPicture(TPicture& picture) {
 // Places the picture on the record's bounds (device pixels; `inclusive` counts the far
 // edge's pixels in). A record whose bounds are inverted states none: its picture takes
 // its mapped destination instead, unless that is too small to see.
+//
+// Where the world transform turns or shears, an upright picture in the bounds would be
+// squeezed out of shape: the picture's corners go through the whole transform instead,
+// as the drawing records' points do.
 void TEMWParser::ShowPicture(TPicture& picture, const TRectL& bounds, bool inclusive,
                              const TPointL& dest, const TPointL& size) {
+    if (WorldTurns()) return ShowTurned(picture, dest, size);
     const double x1 = MapX(dest.X, dest.Y), y1 = MapY(dest.X, dest.Y);
     const double far = double(dest.X) + size.X, farY = double(dest.Y) + size.Y;
     const double x2 = MapX(far, farY), y2 = MapY(far, farY);
@@ -344,6 +350,28 @@ void TEMWParser::ShowPicture(TPicture& picture, const TRectL& bounds, bool inclu
     FPage.ShowImage(image, SizeX(bounds.Left), SizeY(bounds.Top),
                     SizeX(double(bounds.Right) - bounds.Left + extra),
                     SizeY(double(bounds.Bottom) - bounds.Top + extra), 0);
+}
+
+// The image's unit square onto the mapped destination: its bottom-left corner (the
+// destination's far side in y), and the two edges from there, in PDF units.
+void TEMWParser::ShowTurned(TPicture& picture, const TPointL& dest, const TPointL& size) {
+    const double right = double(dest.X) + size.X, bottom = double(dest.Y) + size.Y;
+    const auto pdf = [this](double x, double y) {
+        return TExtPoint{FPage.ToPdfX(MapX(x, y)), FPage.ToPdfY(MapY(x, y))};
+    };
+    const TExtPoint origin = pdf(dest.X, bottom), across = pdf(right, bottom),
+                    up = pdf(dest.X, dest.Y);
+    const double a = across.X - origin.X, b = across.Y - origin.Y, c = up.X - origin.X,
+                 d = up.Y - origin.Y;
+    if (std::fabs(a * d - b * c) < 1e-4) return; // nothing to see
+    Mirror(picture, picture.MirrorX, picture.MirrorY);
+    const int image = AddPicture(picture);
+    FPage.GStateSave();
+    FPage.AppendLine(FormatReal(a) + " " + FormatReal(b) + " " + FormatReal(c) + " " +
+                     FormatReal(d) + " " + FormatReal(origin.X) + " " + FormatReal(origin.Y) +
+                     " cm");
+    FPage.RawShowImage(image, 0, 0, 1, 1, 0);
+    FPage.GStateRestore();
 }
 
 // A blt without a source paints its destination: black for BLACKNESS, white for
