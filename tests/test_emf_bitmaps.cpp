@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -93,6 +94,7 @@ struct Blt {
     Point source, sourceSize;
     const Dib* dib = nullptr;
     std::uint32_t usage = emf::DIB_RGB_COLORS;
+    std::array<float, 6> sourceTransform{1, 0, 0, 1, 0, 0};
     Blt& Type(std::uint32_t v) { return type = v, *this; }
     Blt& Bounds(Box v) { return bounds = v, *this; }
     Blt& Dest(Point v) { return dest = v, *this; }
@@ -101,6 +103,7 @@ struct Blt {
     Blt& Source(Point v) { return source = v, *this; }
     Blt& SourceSize(Point v) { return sourceSize = v, *this; }
     Blt& With(const Dib* v) { return dib = v, *this; }
+    Blt& SourceTransform(std::array<float, 6> v) { return sourceTransform = v, *this; }
 };
 
 Bytes Record(const Blt& b) {
@@ -115,15 +118,10 @@ Bytes Record(const Blt& b) {
         .I32(b.size.y)
         .U32(b.operation)
         .I32(b.source.x)
-        .I32(b.source.y)
-        .F32(1)
-        .F32(0)
-        .F32(0)
-        .F32(1)
-        .F32(0)
-        .F32(0)
-        .U32(0xFFFFFF)
-        .U32(b.usage);
+        .I32(b.source.y);
+    for (float m : b.sourceTransform)
+        r.F32(m);
+    r.U32(0xFFFFFF).U32(b.usage);
     PutDibPlace(r, fixed, b.dib);
     if (b.type == emf::EMR_MASKBLT)
         r.Zeros(28); // no mask
@@ -431,6 +429,15 @@ TEST(EmfBitmaps, SourceRectanglesAndMirrors) {
     } cases[] = {
         {"BITBLT from (4, 4): the bottom-right quarter",
          Record(Blt().Bounds({0, 0, 3, 3}).Size({4, 4}).Source({4, 4}).With(&dib)), yellow},
+        {"BITBLT through its source transform: origin (30, 30) and extent 40 scaled by 0.1, "
+         "moved by (1, 1)",
+         Record(Blt()
+                    .Bounds({0, 0, 39, 39})
+                    .Size({40, 40})
+                    .Source({30, 30})
+                    .SourceTransform({0.1f, 0, 0, 0.1f, 1, 1})
+                    .With(&dib)),
+         yellow},
         {"STRETCHBLT from (0, 0), 4 x 4: the top-left quarter",
          Record(Blt()
                     .Type(emf::EMR_STRETCHBLT)

@@ -55,7 +55,7 @@ namespace {
 
 // Fields of the blt records (BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND, TRANSPARENTBLT).
 constexpr std::uint32_t BoundsAt = 8, DestAt = 24, DestSizeAt = 32, OperationAt = 40, SourceAt = 44,
-                        BltUsageAt = 80, BltDibAt = 84, SourceSizeAt = 100;
+                        SourceTransformAt = 52, BltUsageAt = 80, BltDibAt = 84, SourceSizeAt = 100;
 constexpr std::uint32_t BitBltSize = 100, StretchBltSize = 108, MaskBltSize = 128;
 // Fields of the DIB records (SETDIBITSTODEVICE, STRETCHDIBITS).
 constexpr std::uint32_t DibSourceAt = 32, DibSourceSizeAt = 40, DibDibAt = 48, DibUsageAt = 64;
@@ -406,7 +406,16 @@ struct TBlt {
     std::uint32_t Operation = 0; // raster operation, blend function or transparent colour
     TPointL Source;
     std::uint32_t Usage = 0;
+    // The source device context's world transform: M11, M12, M21, M22, Dx, Dy.
+    std::array<double, 6> SourceTransform{1, 0, 0, 1, 0, 0};
 };
+
+std::array<double, 6> ReadTransform(const TEmfRecord& r, std::uint32_t at) {
+    std::array<double, 6> m{};
+    for (std::uint32_t i = 0; i < 6; ++i)
+        m[i] = r.F32(at + 4 * i);
+    return m;
+}
 
 // A braced list is read left to right: the DIB's place is checked before anything else.
 TBlt ReadBlt(const TEmfRecord& r, std::uint32_t fixedSize) {
@@ -416,7 +425,24 @@ TBlt ReadBlt(const TEmfRecord& r, std::uint32_t fixedSize) {
             r.Point(DestSizeAt),
             r.U32(OperationAt),
             r.Point(SourceAt),
-            r.U32(BltUsageAt)};
+            r.U32(BltUsageAt),
+            ReadTransform(r, SourceTransformAt)};
+}
+
+// The source rectangle of a blt record in the bitmap's pixels: the source origin and the
+// extents through the source transform's scale and translation (the system refuses
+// turning ones). A transform that would make the rectangle vanish, or is no number, is
+// taken for the identity.
+TPicture CutSource(TDib&& dib, const TBlt& blt, std::int32_t width, std::int32_t height) {
+    std::array<double, 6> m = blt.SourceTransform;
+    if (!std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); }) || m[0] == 0 ||
+        m[3] == 0)
+        m = {1, 0, 0, 1, 0, 0};
+    const auto pixels = [](double v) {
+        return std::int64_t(std::clamp(std::nearbyint(v), -4e9, 4e9));
+    };
+    return Cut(std::move(dib), pixels(blt.Source.X * m[0] + m[4]),
+               pixels(blt.Source.Y * m[3] + m[5]), pixels(width * m[0]), pixels(height * m[3]));
 }
 
 // The fields the DIB records share.
@@ -451,8 +477,8 @@ void TEMWParser::BitBlt(const TEmfRecord& r) {
     const bool text = FInText;
     if (text) SetTextMode(false);
     if (blt.Dib.Present()) {
-        TPicture picture = Cut(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt.Source.X,
-                               blt.Source.Y, blt.Size.X, blt.Size.Y);
+        TPicture picture =
+            CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, blt.Size.X, blt.Size.Y);
         picture.MirrorX = picture.MirrorY = false;
         Operate(picture, blt.Operation);
         ShowPicture(picture, blt.Bounds, true, blt.Dest, blt.Size);
@@ -473,8 +499,8 @@ void TEMWParser::StretchBlt(const TEmfRecord& r) {
         return;
     }
     const TPointL sourceSize = r.Point(SourceSizeAt);
-    TPicture picture = Cut(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt.Source.X, blt.Source.Y,
-                           sourceSize.X, sourceSize.Y);
+    TPicture picture =
+        CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, sourceSize.X, sourceSize.Y);
     Operate(picture, blt.Operation);
     ShowPicture(picture, blt.Bounds, true, blt.Dest, blt.Size);
 }
@@ -526,8 +552,8 @@ void TEMWParser::AlphaBlend(const TEmfRecord& r) {
         return;
     }
     if (sourceSize.X < 1 || sourceSize.Y < 1) return;
-    TPicture picture = Cut(ReadRecordDib(r, blt.Dib, blt.Usage, perPixel), blt.Source.X,
-                           blt.Source.Y, sourceSize.X, sourceSize.Y);
+    TPicture picture =
+        CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, perPixel), blt, sourceSize.X, sourceSize.Y);
     Blend(picture, constantAlpha, perPixel);
     ShowPicture(picture, blt.Bounds, false, blt.Dest, blt.Size);
 }
@@ -539,8 +565,8 @@ void TEMWParser::TransparentBlt(const TEmfRecord& r) {
     const TPointL sourceSize = r.Point(SourceSizeAt);
     if (Empty(blt.Size) || FInPath) return;
     if (!blt.Dib.Present()) return PatternFill(blt.Dest, blt.Size, PATCOPY);
-    TPicture picture = Cut(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt.Source.X, blt.Source.Y,
-                           sourceSize.X, sourceSize.Y);
+    TPicture picture =
+        CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, sourceSize.X, sourceSize.Y);
     picture =
         Stretch(picture, std::abs(std::int64_t(blt.Size.X)), std::abs(std::int64_t(blt.Size.Y)));
     picture.Transparent = TColor(ResolvePalette(blt.Operation) & 0xFFFFFF);
