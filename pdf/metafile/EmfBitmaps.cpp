@@ -375,10 +375,13 @@ void TEMWParser::ShowTurned(TPicture& picture, const TPointL& dest, const TPoint
 }
 
 // A blt without a source paints its destination: black for BLACKNESS, white for
-// WHITENESS, nothing for DSTINVERT (the page's colours cannot be inverted) or a null
-// brush, and the brush colour for the operations with a pattern.
+// WHITENESS, the brush colour for the other operations (a null brush paints nothing).
+// Operations whose result depends on the page's own colours (DSTINVERT, PATINVERT, ...)
+// cannot be shown and paint nothing: producers use them in pairs that undo each other.
 void TEMWParser::PatternFill(const TPointL& dest, const TPointL& size, std::uint32_t rop) {
-    if (size.X == 0 || size.Y == 0 || rop == DSTINVERT) return;
+    const std::uint8_t table = TruthTable(rop);
+    const bool readsPage = (table & 0x55) != ((table >> 1) & 0x55);
+    if (size.X == 0 || size.Y == 0 || readsPage) return;
     if (rop == BLACKNESS || rop == WHITENESS) {
         const TColorRef colour = rop == BLACKNESS ? 0x000000 : 0xFFFFFF;
         if (colour != FLastFillColor || FStateDirty) EmitFill(colour);
