@@ -11,6 +11,7 @@
 #include "platform/EmfWriter.h"
 #include "platform/Metafile.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/EmfRefill.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/RunningDocument.h"
 
@@ -763,6 +764,52 @@ TEST(EmfBitmaps, ABrokenRecordCostsOnlyItself) {
         EXPECT_EQ(converted.Content(), Shown(0, 0, 0, Px(8), Px(8))) << c.name;
         EXPECT_TRUE(ValidPdf(converted.Finish())) << c.name;
     }
+}
+
+// Every bitmap record's fields and DIB replaced by extreme or random values: whatever the
+// values, the conversion ends and writes a sound file.
+TEST(EmfBitmaps, NoRecordContentBreaksTheConversion) {
+    const Dib dib = MakeDib(Quarters(), Rgb24);
+    const Dib rle = MakeDib(Quarters(), {"RLE8", 8, 40, 1});
+    const Bytes metafile =
+        Metafile({Record(Blt().Bounds({0, 0, 7, 7}).Size({8, 8}).With(&dib)),
+                  Record(Blt()
+                             .Type(emf::EMR_STRETCHBLT)
+                             .Bounds({0, 0, 7, 7})
+                             .Size({8, 8})
+                             .SourceSize({8, 8})
+                             .With(&rle)),
+                  Record(Blt().Type(emf::EMR_MASKBLT).Bounds({0, 0, 7, 7}).Size({8, 8}).With(&dib)),
+                  Record(Blt()
+                             .Type(emf::EMR_ALPHABLEND)
+                             .Bounds({0, 0, 7, 7})
+                             .Size({8, 8})
+                             .Operation(0x01800000)
+                             .SourceSize({8, 8})
+                             .With(&dib)),
+                  Record(Blt()
+                             .Type(emf::EMR_TRANSPARENTBLT)
+                             .Bounds({0, 0, 7, 7})
+                             .Size({8, 8})
+                             .SourceSize({8, 8})
+                             .With(&dib)),
+                  Record(DibRecord()
+                             .Type(emf::EMR_SETDIBITSTODEVICE)
+                             .Bounds({0, 0, 7, 7})
+                             .SourceSize({8, 8})
+                             .With(&dib)
+                             .Scans(8))},
+                 [](TMetafileCanvas& canvas) {
+                     canvas.StretchDIBits(0, 0, 16, 16, Quarters());
+                     canvas.StretchDIBits(0, 0, 16, 16, TBitmap(9, 9, TPixelFormat::pf1bit));
+                 });
+    ForEachRefill(metafile, 20261213, [](Bytes bytes, const std::string& what) {
+        std::optional<Converted> converted;
+        EXPECT_NO_THROW(converted.emplace(bytes)) << what;
+        if (converted) {
+            EXPECT_TRUE(ValidPdf(converted->Finish())) << what;
+        }
+    });
 }
 
 // Inside a path bracket a picture would stand between path operators: nothing is drawn.
