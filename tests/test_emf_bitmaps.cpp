@@ -96,6 +96,8 @@ struct Blt {
     const Dib* dib = nullptr;
     std::uint32_t usage = emf::DIB_RGB_COLORS;
     std::array<float, 6> sourceTransform{1, 0, 0, 1, 0, 0};
+    const Dib* mask = nullptr; // MASKBLT's
+    Point maskOrigin;
     Blt& Type(std::uint32_t v) { return type = v, *this; }
     Blt& Bounds(Box v) { return bounds = v, *this; }
     Blt& Dest(Point v) { return dest = v, *this; }
@@ -105,6 +107,7 @@ struct Blt {
     Blt& SourceSize(Point v) { return sourceSize = v, *this; }
     Blt& With(const Dib* v) { return dib = v, *this; }
     Blt& SourceTransform(std::array<float, 6> v) { return sourceTransform = v, *this; }
+    Blt& Mask(const Dib* v, Point origin) { return mask = v, maskOrigin = origin, *this; }
 };
 
 Bytes Record(const Blt& b) {
@@ -124,11 +127,16 @@ Bytes Record(const Blt& b) {
         r.F32(m);
     r.U32(0xFFFFFF).U32(b.usage);
     PutDibPlace(r, fixed, b.dib);
-    if (b.type == emf::EMR_MASKBLT)
-        r.Zeros(28); // no mask
-    else if (b.type != emf::EMR_BITBLT)
+    const std::uint32_t maskAt =
+        fixed + (b.dib ? std::uint32_t(b.dib->info.size() + b.dib->bits.size()) : 0);
+    if (b.type == emf::EMR_MASKBLT) {
+        r.I32(b.maskOrigin.x).I32(b.maskOrigin.y).U32(emf::DIB_RGB_COLORS);
+        PutDibPlace(r, maskAt, b.mask);
+    } else if (b.type != emf::EMR_BITBLT) {
         r.I32(b.sourceSize.x).I32(b.sourceSize.y);
+    }
     if (b.dib) r.Bytes(b.dib->info).Bytes(b.dib->bits);
+    if (b.mask) r.Bytes(b.mask->info).Bytes(b.mask->bits);
     return r.Take();
 }
 
@@ -675,6 +683,46 @@ TEST(EmfBitmaps, AlphaBecomesASoftMask) {
                                                              {"smask", 2, 1, "gray", 8, "image"}}))
                 << c.name;
         }
+}
+
+// MASKBLT: where the mask's bit is 0 and the background operation keeps the page, the
+// picture is transparent.
+TEST(EmfBitmaps, MaskBltMasks) {
+    const Dib dib = MakeDib(Quarters(), Rgb24);
+    // 8 x 8, 1 bit, bottom-up: the left half 1, the right half 0.
+    Dib mask;
+    mask.info = {40, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 1, 0};
+    mask.info.resize(40, 0);
+    mask.info.insert(mask.info.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    for (int row = 0; row < 8; ++row)
+        mask.bits.insert(mask.bits.end(), {0xF0, 0, 0, 0});
+    const struct {
+        const char* name;
+        std::uint32_t operation;
+        Point maskOrigin;
+        std::string alpha; // one row of the soft mask; empty: none
+    } cases[] = {
+        {"transparent copy", 0xAACC0020, {0, 0}, std::string(4, '\xFF') + std::string(4, '\0')},
+        {"mask moved by 2", 0xAACC0020, {2, 0}, std::string(2, '\xFF') + std::string(6, '\0')},
+        {"background copies too", 0xCCCC0020, {0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        Converted converted(Metafile({Record(Blt()
+                                                 .Type(emf::EMR_MASKBLT)
+                                                 .Bounds({0, 0, 7, 7})
+                                                 .Size({8, 8})
+                                                 .Operation(c.operation)
+                                                 .With(&dib)
+                                                 .Mask(&mask, c.maskOrigin))}));
+        ASSERT_EQ(converted.Images(), c.alpha.empty() ? 1 : 2) << c.name;
+        const std::string pdf = converted.Finish();
+        EXPECT_EQ(Samples(pdf), Pixels(Quarters())) << c.name;
+        if (c.alpha.empty()) continue;
+        std::string rows;
+        for (int row = 0; row < 8; ++row)
+            rows += c.alpha;
+        EXPECT_EQ(Inflate(StreamWithKey(ReadFile(pdf), "/DeviceGray")), rows) << c.name;
+    }
 }
 
 // TRANSPARENTBLT: the transparent colour becomes a mask, the page shows through it.

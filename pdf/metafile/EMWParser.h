@@ -177,6 +177,7 @@ private:
                        bool keepAlpha, std::uint32_t firstRow = 0,
                        std::uint32_t rowCount = UINT32_MAX) const;
     void Operate(emf::TPicture& picture, std::uint32_t rop) const;
+    void MaskPicture(const emf::TEmfRecord& r, emf::TPicture& picture, std::uint32_t rop) const;
     int AddPicture(emf::TPicture& picture);
     void ShowPicture(emf::TPicture& picture, const emf::TRectL& bounds, bool inclusive,
                      const emf::TPointL& dest, const emf::TPointL& size);

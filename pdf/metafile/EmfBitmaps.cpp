@@ -57,6 +57,8 @@ namespace {
 constexpr std::uint32_t BoundsAt = 8, DestAt = 24, DestSizeAt = 32, OperationAt = 40, SourceAt = 44,
                         SourceTransformAt = 52, BltUsageAt = 80, BltDibAt = 84, SourceSizeAt = 100;
 constexpr std::uint32_t BitBltSize = 100, StretchBltSize = 108, MaskBltSize = 128;
+// MASKBLT's mask: its origin, colour usage and DIB.
+constexpr std::uint32_t MaskOriginAt = 100, MaskUsageAt = 108, MaskDibAt = 112;
 // Fields of the DIB records (SETDIBITSTODEVICE, STRETCHDIBITS).
 constexpr std::uint32_t DibSourceAt = 32, DibSourceSizeAt = 40, DibDibAt = 48, DibUsageAt = 64;
 constexpr std::uint32_t StartScanAt = 68, ScansAt = 72, SetDIBitsSize = 76;
@@ -468,9 +470,30 @@ bool Empty(const TPointL& size) {
 
 } // namespace
 
+// MASKBLT's mask selects between two raster operations: the foreground one (the low three
+// bytes of the four-byte code) where its bit is 1, the background one (the high byte's
+// truth table) where it is 0. The foreground one is drawn; where the background one keeps
+// the page, as in the usual transparent copy, the pixels become transparent.
+void TEMWParser::MaskPicture(const TEmfRecord& r, TPicture& picture, std::uint32_t rop) const {
+    constexpr std::uint8_t keepPage = 0xAA;
+    if (std::uint8_t(rop >> 24) != keepPage) return;
+    const TDibRef ref = ReadDibRef(r, MaskDibAt, MaskBltSize);
+    if (!ref.Present()) return;
+    const TDib mask = ReadRecordDib(r, ref, r.U32(MaskUsageAt), false);
+    if (mask.Bitmap.PixelFormat() != TPixelFormat::pf1bit) return;
+    const TPointL origin = r.Point(MaskOriginAt);
+    const int w = picture.Bitmap.Width(), h = picture.Bitmap.Height();
+    picture.Alpha.assign(std::size_t(w) * std::size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t mx = std::int64_t(origin.X) + x, my = std::int64_t(origin.Y) + y;
+            if (mx >= 0 && my >= 0 && mx < mask.Bitmap.Width() && my < mask.Bitmap.Height() &&
+                Bit(mask.Bitmap, mx, my))
+                picture.Alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = 255;
+        }
+}
+
 // BITBLT and MASKBLT copy without stretching: one extent for source and destination.
-// MASKBLT's mask selects between two raster operations; the foreground one (the low three
-// bytes of its four-byte code) is drawn everywhere.
 void TEMWParser::BitBlt(const TEmfRecord& r) {
     const bool mask = r.Type() == EMR_MASKBLT;
     const TBlt blt = ReadBlt(r, mask ? MaskBltSize : BitBltSize);
@@ -483,6 +506,7 @@ void TEMWParser::BitBlt(const TEmfRecord& r) {
         TPicture picture =
             CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, blt.Size.X, blt.Size.Y);
         picture.MirrorX = picture.MirrorY = false;
+        if (mask) MaskPicture(r, picture, blt.Operation);
         Operate(picture, blt.Operation);
         ShowPicture(picture, blt.Bounds, true, blt.Dest, blt.Size);
     } else {
