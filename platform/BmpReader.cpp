@@ -1,7 +1,9 @@
 #include "platform/BmpReader.h"
 
 #include "platform/Exception.h"
+#include "platform/JpegImage.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
@@ -9,7 +11,7 @@
 namespace folianth {
 namespace {
 
-constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3,
+constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4,
                         BI_ALPHABITFIELDS = 6;
 constexpr std::size_t FileHeaderSize = 14;
 
@@ -17,7 +19,7 @@ constexpr std::size_t FileHeaderSize = 14;
     throw EInvalidGraphic("Bitmap image is not valid: " + why);
 }
 
-// Bounds-checked little-endian reads over the file.
+// Bounds-checked little-endian reads over one buffer: the info part or the bits.
 class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> data) : FData(data) {}
@@ -48,10 +50,9 @@ struct Header {
     unsigned bitCount = 0;
     std::uint32_t compression = BI_RGB;
     std::uint32_t colorsUsed = 0;
-    std::array<std::uint32_t, 3> masks{}; // red, green, blue
-    std::size_t paletteOffset = 0;
+    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
+    std::size_t paletteOffset = 0;        // in the info part
     std::size_t paletteEntrySize = 4;
-    std::size_t pixelOffset = 0;
 };
 
 // One channel of a bit-field pixel, scaled to 0..255.
@@ -66,29 +67,28 @@ struct Channel {
     }
     std::uint8_t Get(std::uint32_t pixel) const {
         if (max == 0) return 0;
-        return std::uint8_t(((pixel & mask) >> shift) * 255u / max);
+        return std::uint8_t(std::uint64_t((pixel & mask) >> shift) * 255u / max);
     }
 };
 
-Header ReadHeader(const Reader& r) {
-    if (r.Size() < 2 || r.U8(0) != 'B' || r.U8(1) != 'M') Fail("no BMP signature");
+// The header of the info part: BITMAPCOREHEADER (12 bytes) or BITMAPINFOHEADER and its
+// later, longer forms.
+Header ReadHeader(const Reader& r, bool allowJpeg = false) {
     Header h;
-    h.pixelOffset = r.U32(10);
-    const std::uint32_t infoSize = r.U32(FileHeaderSize);
-    const std::size_t info = FileHeaderSize;
+    const std::uint32_t infoSize = r.U32(0);
     if (infoSize == 12) {
-        h.width = r.U16(info + 4);
-        h.height = r.U16(info + 6);
-        h.bitCount = r.U16(info + 10);
+        h.width = r.U16(4);
+        h.height = r.U16(6);
+        h.bitCount = r.U16(10);
         h.paletteEntrySize = 3;
     } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 ||
                infoSize == 108 || infoSize == 124) {
-        r.Need(info, infoSize, "header");
-        h.width = std::int32_t(r.U32(info + 4));
-        h.height = std::int32_t(r.U32(info + 8));
-        h.bitCount = r.U16(info + 14);
-        h.compression = r.U32(info + 16);
-        h.colorsUsed = r.U32(info + 32);
+        r.Need(0, infoSize, "header");
+        h.width = std::int32_t(r.U32(4));
+        h.height = std::int32_t(r.U32(8));
+        h.bitCount = r.U16(14);
+        h.compression = r.U32(16);
+        h.colorsUsed = r.U32(32);
     } else {
         Fail("unknown header size " + std::to_string(infoSize));
     }
@@ -99,20 +99,24 @@ Header ReadHeader(const Reader& r) {
     if (h.width <= 0 || h.height <= 0) Fail("empty picture");
     if (h.width * h.height > TBitmap::MaxPixels) Fail("picture too large");
 
-    std::size_t afterHeader = info + infoSize;
+    std::size_t afterHeader = infoSize;
     if (h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS) {
         if (h.bitCount != 16 && h.bitCount != 32) Fail("bit fields need 16 or 32 bits");
         // A plain INFO header keeps its masks after it; V2 and later hold them inside.
-        const std::size_t maskAt = info + 40;
+        constexpr std::size_t maskAt = 40;
         for (int i = 0; i < 3; ++i)
             h.masks[i] = r.U32(maskAt + 4 * i);
+        // The alpha mask: inside a V3 or later header, or after a plain INFO header when
+        // the compression says alpha bit fields.
+        if (infoSize >= 56 || h.compression == BI_ALPHABITFIELDS) h.masks[3] = r.U32(maskAt + 12);
         if (infoSize == 40) afterHeader += h.compression == BI_ALPHABITFIELDS ? 16 : 12;
     } else if (h.bitCount == 16) {
-        h.masks = {0x7C00, 0x03E0, 0x001F};
+        h.masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else if (h.bitCount == 32) {
-        h.masks = {0xFF0000, 0x00FF00, 0x0000FF};
+        h.masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
     }
     h.paletteOffset = afterHeader;
+    if (allowJpeg && h.compression == BI_JPEG) return h; // the bits say the rest
 
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     const bool indexed = h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8;
@@ -125,22 +129,28 @@ Header ReadHeader(const Reader& r) {
     if (!rle && h.compression != BI_RGB && h.compression != BI_BITFIELDS &&
         h.compression != BI_ALPHABITFIELDS)
         Fail("unsupported compression " + std::to_string(h.compression));
-    if (h.pixelOffset >= r.Size()) Fail("pixel data lies outside the file");
     return h;
 }
 
-std::vector<TColor> ReadPalette(const Reader& r, const Header& h) {
+// The colour table: colours, or with an index palette 16-bit indexes into it. A table
+// that the info part cuts short keeps the entries that fit; the others are black.
+std::vector<TColor> ReadPalette(const Reader& r, const Header& h, const TDibOptions& options) {
     const std::size_t maxEntries = std::size_t(1) << h.bitCount;
+    const bool indexes = !options.IndexPalette.empty();
+    const std::size_t entrySize = indexes ? 2 : h.paletteEntrySize;
     std::size_t count =
         h.colorsUsed == 0 ? maxEntries : std::min<std::size_t>(h.colorsUsed, maxEntries);
-    // A palette cut short by the pixel data keeps the entries that fit.
-    if (h.pixelOffset > h.paletteOffset)
-        count = std::min(count, (h.pixelOffset - h.paletteOffset) / h.paletteEntrySize);
+    count = std::min(count, r.Size() > h.paletteOffset ? (r.Size() - h.paletteOffset) / entrySize
+                                                       : std::size_t(0));
     std::vector<TColor> palette(maxEntries, RGBColor(0, 0, 0));
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = h.paletteOffset + i * h.paletteEntrySize;
-        r.Need(at, 3, "palette");
-        palette[i] = RGBColor(r.U8(at + 2), r.U8(at + 1), r.U8(at));
+        const std::size_t at = h.paletteOffset + i * entrySize;
+        if (indexes) {
+            const std::size_t index = r.U16(at);
+            if (index < options.IndexPalette.size()) palette[i] = options.IndexPalette[index];
+        } else {
+            palette[i] = RGBColor(r.U8(at + 2), r.U8(at + 1), r.U8(at));
+        }
     }
     return palette;
 }
@@ -149,13 +159,19 @@ std::size_t Stride(const Header& h) {
     return ((std::size_t(h.width) * h.bitCount + 31) / 32) * 4;
 }
 
+// The stored rows the bits hold: [first, first + count).
+struct Rows {
+    std::int64_t first = 0, count = 0;
+};
+
 // Uncompressed rows must all be there; the last row need not carry its padding.
-void CheckPixelData(const Reader& r, const Header& h) {
+void CheckPixelData(const Reader& bits, const Header& h, const Rows& rows) {
+    if (rows.count == 0) return;
     const std::size_t lastRow = (std::size_t(h.width) * h.bitCount + 7) / 8;
-    r.Need(h.pixelOffset, Stride(h) * std::size_t(h.height - 1) + lastRow, "pixel data");
+    bits.Need(0, Stride(h) * std::size_t(rows.count - 1) + lastRow, "pixel data");
 }
 
-// Destination row for a stored row index: BMP rows are bottom-up unless the height was
+// Destination row for a stored row index: DIB rows are bottom-up unless the height was
 // negative.
 int TargetRow(const Header& h, std::int64_t stored) {
     return int(h.topDown ? stored : h.height - 1 - stored);
@@ -169,12 +185,18 @@ void StoreIndex(TBitmap& bmp, const std::vector<TColor>& palette, int x, int y, 
     bmp.SetPixel(x, y, palette[index % palette.size()]);
 }
 
-void ReadUncompressed(const Reader& r, const Header& h, const std::vector<TColor>& palette,
-                      TBitmap& bmp) {
+void ReadUncompressed(const Reader& bits, const Header& h, const Rows& rows,
+                      const std::vector<TColor>& palette, TDib& dib, bool keepAlpha) {
+    TBitmap& bmp = dib.Bitmap;
     const std::size_t stride = Stride(h);
-    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
-    for (std::int64_t s = 0; s < h.height; ++s) {
-        const std::uint8_t* src = r.At(h.pixelOffset + std::size_t(s) * stride);
+    // Without a mask of its own, the alpha of 32-bit pixels is what the colour masks leave.
+    const std::uint32_t alphaMask =
+        h.masks[3] != 0 || h.bitCount != 32 ? h.masks[3] : ~(h.masks[0] | h.masks[1] | h.masks[2]);
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(alphaMask);
+    const bool withAlpha = keepAlpha && alphaMask != 0 && h.bitCount >= 16;
+    if (withAlpha) dib.Alpha.assign(std::size_t(h.width) * std::size_t(h.height), 0);
+    for (std::int64_t s = rows.first; s < rows.first + rows.count; ++s) {
+        const std::uint8_t* src = bits.At(std::size_t(s - rows.first) * stride);
         const int y = TargetRow(h, s);
         std::uint8_t* dst = bmp.ScanLine(y);
         switch (h.bitCount) {
@@ -209,6 +231,7 @@ void ReadUncompressed(const Reader& r, const Header& h, const std::vector<TColor
                 dst[0] = blue.Get(v);
                 dst[1] = green.Get(v);
                 dst[2] = red.Get(v);
+                if (withAlpha) dib.Alpha[std::size_t(y) * std::size_t(h.width) + x] = alpha.Get(v);
             }
         }
     }
@@ -217,16 +240,17 @@ void ReadUncompressed(const Reader& r, const Header& h, const std::vector<TColor
 // RLE4 and RLE8: pairs (count, value) and escapes 0/0 end of line, 0/1 end of picture,
 // 0/2 delta, 0/n an absolute run of n pixels padded to a 16-bit boundary. Pixels that the
 // data never sets keep palette entry 0.
-void ReadRunLength(const Reader& r, const Header& h, const std::vector<TColor>& palette,
-                   TBitmap& bmp) {
+void ReadRunLength(const Reader& r, const Header& h, const Rows& rows,
+                   const std::vector<TColor>& palette, TBitmap& bmp) {
     const bool four = h.compression == BI_RLE4;
-    std::size_t at = h.pixelOffset;
-    std::int64_t x = 0, s = 0;
+    const std::int64_t end = rows.first + rows.count;
+    std::size_t at = 0;
+    std::int64_t x = 0, s = rows.first;
     auto put = [&](unsigned index) {
-        if (x < h.width && s < h.height) StoreIndex(bmp, palette, int(x), TargetRow(h, s), index);
+        if (x < h.width && s < end) StoreIndex(bmp, palette, int(x), TargetRow(h, s), index);
         ++x;
     };
-    while (s < h.height) {
+    while (s < end) {
         if (at + 2 > r.Size()) break; // data cut short: keep what was decoded
         const unsigned count = r.U8(at), value = r.U8(at + 1);
         at += 2;
@@ -256,30 +280,73 @@ void ReadRunLength(const Reader& r, const Header& h, const std::vector<TColor>& 
     }
 }
 
+// A DIB whose bits are a JPEG file. The JPEG's own rows are top-down; the header's height
+// sign still says how the DIB's coordinates count.
+TDib ReadJpegDib(const Header& h, std::span<const std::uint8_t> bits) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::vector<std::uint8_t>(bits.begin(), bits.end()));
+    if (jpeg.Width() != h.width || jpeg.Height() != h.height)
+        Fail("the JPEG's size is not the header's");
+    TDib dib;
+    dib.Bitmap = jpeg.ToBitmap();
+    dib.BitCount = 24;
+    dib.TopDown = h.topDown;
+    return dib;
+}
+
+// A BMP file's DIB: the info part lies between the file header and the pixels.
+struct FileParts {
+    std::span<const std::uint8_t> info, bits;
+};
+
+FileParts SplitFile(std::span<const std::uint8_t> file) {
+    const Reader r(file);
+    if (r.Size() < 2 || r.U8(0) != 'B' || r.U8(1) != 'M') Fail("no BMP signature");
+    const std::size_t pixelOffset = r.U32(10);
+    r.Need(FileHeaderSize, 4, "header");
+    if (pixelOffset >= r.Size()) Fail("pixel data lies outside the file");
+    const std::size_t infoEnd = pixelOffset > FileHeaderSize ? pixelOffset : r.Size();
+    return {file.subspan(FileHeaderSize, infoEnd - FileHeaderSize), file.subspan(pixelOffset)};
+}
+
 } // namespace
 
 TBmpSize ReadBmpSize(std::span<const std::uint8_t> file) {
-    const Header h = ReadHeader(Reader(file));
+    const Header h = ReadHeader(Reader(SplitFile(file).info));
     return {int(h.width), int(h.height)};
 }
 
 TBitmap ReadBmp(std::span<const std::uint8_t> file) {
-    const Reader r(file);
-    const Header h = ReadHeader(r);
+    const FileParts parts = SplitFile(file);
+    return ReadDib(parts.info, parts.bits).Bitmap;
+}
+
+TDib ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
+             const TDibOptions& options) {
+    const Reader r(info), data(bits);
+    const Header h = ReadHeader(r, options.AllowJpeg);
+    if (h.compression == BI_JPEG) return ReadJpegDib(h, bits);
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    Rows rows;
+    rows.first = std::min<std::int64_t>(options.FirstRow, h.height);
+    rows.count = std::min<std::int64_t>(options.RowCount, h.height - rows.first);
     // Before allocating what a lying header asks for: uncompressed rows must all be present,
     // and run-length data must be able to cover the picture (encoded runs give at most
     // 127.5 pixels a byte; the allowance leaves room for skips and end-of-line escapes).
-    if (!rle) CheckPixelData(r, h);
-    if (rle && h.width * h.height >
-                   std::max<std::int64_t>(1 << 20, 2048 * std::int64_t(r.Size() - h.pixelOffset)))
+    if (!rle) CheckPixelData(data, h, rows);
+    if (rle &&
+        h.width * rows.count > std::max<std::int64_t>(1 << 20, 2048 * std::int64_t(data.Size())))
         Fail("run-length data too short for the picture size");
     std::vector<TColor> palette;
-    if (h.bitCount <= 8) palette = ReadPalette(r, h);
+    if (h.bitCount <= 8) palette = ReadPalette(r, h, options);
 
     const bool twoColours = h.bitCount == 1;
-    TBitmap bmp(int(h.width), int(h.height),
-                twoColours ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    TDib dib;
+    dib.BitCount = int(h.bitCount);
+    dib.TopDown = h.topDown;
+    dib.Bitmap.SetSize(int(h.width), int(h.height),
+                       twoColours ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    TBitmap& bmp = dib.Bitmap;
     if (twoColours) {
         bmp.SetPaletteEntry(0, palette[0]);
         bmp.SetPaletteEntry(1, palette[1]);
@@ -289,10 +356,11 @@ TBitmap ReadBmp(std::span<const std::uint8_t> file) {
             bmp.SetPixel(x, 0, palette[0]);
         for (int y = 1; y < bmp.Height(); ++y)
             std::copy(bmp.ScanLine(0), bmp.ScanLine(0) + bmp.RowBytes(), bmp.ScanLine(y));
-        ReadRunLength(r, h, palette, bmp);
-    } else
-        ReadUncompressed(r, h, palette, bmp);
-    return bmp;
+        ReadRunLength(data, h, rows, palette, bmp);
+    } else {
+        ReadUncompressed(data, h, rows, palette, dib, options.KeepAlpha);
+    }
+    return dib;
 }
 
 } // namespace folianth

@@ -220,8 +220,30 @@ enum : std::uint32_t {
 };
 // Bitmaps and regions inside records.
 inline constexpr std::uint32_t DIB_RGB_COLORS = 0;
+inline constexpr std::uint32_t DIB_PAL_COLORS = 1; // the colour table holds palette indexes
 inline constexpr std::uint32_t BI_RGB = 0;
 inline constexpr std::uint32_t BitmapInfoHeaderSize = 40;
+// The named raster operations: the middle byte is the truth table of the result over the
+// pattern (bit 2 of the table index), the source (bit 1) and the destination (bit 0).
+enum : std::uint32_t {
+    BLACKNESS = 0x00000042,
+    NOTSRCERASE = 0x001100A6,
+    NOTSRCCOPY = 0x00330008,
+    SRCERASE = 0x00440328,
+    DSTINVERT = 0x00550009,
+    PATINVERT = 0x005A0049,
+    SRCINVERT = 0x00660046,
+    SRCAND = 0x008800C6,
+    MERGEPAINT = 0x00BB0226,
+    MERGECOPY = 0x00C000CA,
+    SRCCOPY = 0x00CC0020,
+    SRCPAINT = 0x00EE0086,
+    PATCOPY = 0x00F00021,
+    PATPAINT = 0x00FB0A09,
+    WHITENESS = 0x00FF0062,
+};
+// BLENDFUNCTION's alpha format: the source pixels carry premultiplied alpha.
+inline constexpr std::uint8_t AC_SRC_ALPHA = 1;
 inline constexpr std::uint32_t RDH_RECTANGLES = 1;
 inline constexpr std::uint32_t RegionHeaderSize = 32;
 

@@ -30,27 +30,8 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 
 } // namespace
 
-const BmpVariant Variants[] = {
-    {"1 bit", 1},
-    {"1 bit OS/2 header", 1, 12},
-    {"4 bits", 4},
-    {"8 bits", 8},
-    {"8 bits top-down", 8, 40, 0, true},
-    {"RLE4", 4, 40, 2},
-    {"RLE8", 8, 40, 1},
-    {"16 bits 555", 16},
-    {"16 bits 565 bit fields", 16, 40, 3, false, {0xF800, 0x07E0, 0x001F}},
-    {"24 bits", 24},
-    {"24 bits top-down", 24, 40, 0, true},
-    {"24 bits OS/2 header", 24, 12},
-    {"24 bits V4 header", 24, 108},
-    {"32 bits", 32},
-    {"32 bits bit fields", 32, 40, 3, false, {0x0000FF00, 0x00FF0000, 0xFF000000}},
-    {"32 bits V5 bit fields", 32, 124, 3, false, {0x3FF00000, 0x000FFC00, 0x000003FF}},
-};
-
 TEST(BmpReader, EveryVariantGivesTheSourcePixels) {
-    for (const BmpVariant& v : Variants) {
+    for (const BmpVariant& v : BmpVariants()) {
         const int colours = v.bitCount == 1 ? 2 : v.bitCount == 4 ? 16 : 8;
         const TBitmap source = Pattern(colours);
         const TBitmap read = ReadBmp(Bytes(BuildBmp(source, v)));
@@ -139,7 +120,7 @@ TEST(BmpReader, MalformedFilesAreRefusedClearly) {
 }
 
 TEST(BmpReader, EveryPrefixIsReadOrRefused) {
-    for (const BmpVariant& v : Variants) {
+    for (const BmpVariant& v : BmpVariants()) {
         const std::string file = BuildBmp(Pattern(v.bitCount == 1 ? 2 : 8), v);
         for (std::size_t n = 0; n < file.size(); ++n) {
             try {

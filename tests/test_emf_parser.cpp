@@ -9,6 +9,7 @@
 #include "pdf/page/PDFPage.h"
 #include "platform/EmfFormat.h"
 #include "platform/Metafile.h"
+#include "tests/support/EmfRefill.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
@@ -1025,35 +1026,15 @@ TEST(EmfParser, NoRecordContentBreaksTheConversion) {
         c.ExtTextOut(0, 0, 0, u"A");
         c.RestoreDC(-1);
     });
-    // Each record's body (all but type and size) refilled byte by byte: zeros, all bits,
-    // the largest positive integers and reals, the most negative integers, random bytes.
-    std::mt19937 random(20240611);
-    const std::vector<std::pair<const char*, std::function<std::uint8_t()>>> fillings = {
-        {"0x00", [] { return 0x00; }},
-        {"0xFF", [] { return 0xFF; }},
-        {"0x7F", [] { return 0x7F; }},
-        {"0x80", [] { return 0x80; }},
-        {"random", [&] { return std::uint8_t(random()); }},
-    };
-    for (const auto& [name, next] : fillings)
-        for (int round = 0; round < (std::string(name) == "random" ? 20 : 1); ++round) {
-            std::vector<std::uint8_t> bytes = metafile;
-            for (std::size_t at = 0; at + 8 <= bytes.size();) {
-                std::uint32_t type, size;
-                std::memcpy(&type, &bytes[at], 4);
-                std::memcpy(&size, &bytes[at + 4], 4);
-                if (type != emf::EMR_HEADER && type != emf::EMR_EOF)
-                    for (std::size_t i = at + 8; i < at + size; ++i)
-                        bytes[i] = next();
-                at += size;
-            }
-            RunningDocument r;
-            TEMWParser parser(r.page());
-            parser.LoadMetafile(bytes);
-            EXPECT_NO_THROW(parser.Execute()) << name << " " << round;
-            EXPECT_EQ(parser.RecordCount(), RecordCount(metafile)) << name;
-            EXPECT_TRUE(ValidPdf(r.Finish())) << name << " " << round;
-        }
+    ForEachRefill(metafile, 20240611,
+                  [&](std::vector<std::uint8_t> bytes, const std::string& what) {
+                      RunningDocument r;
+                      TEMWParser parser(r.page());
+                      parser.LoadMetafile(std::move(bytes));
+                      EXPECT_NO_THROW(parser.Execute()) << what;
+                      EXPECT_EQ(parser.RecordCount(), RecordCount(metafile)) << what;
+                      EXPECT_TRUE(ValidPdf(r.Finish())) << what;
+                  });
 }
 
 // --- the written PDF ---------------------------------------------------------------------------

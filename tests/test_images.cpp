@@ -301,6 +301,59 @@ TEST(Images, MasksHideTheTransparentColour) {
     EXPECT_EQ(r.At(15, 5), RGBColor(200, 0, 0));
 }
 
+// An opacity ramp from left (transparent) to right (opaque) over a red picture: the soft
+// mask is written before its image and named by it, and the page shows the red fading in.
+TEST(Images, SoftMasksGiveImagesTheirOpacity) {
+    ScratchDir scratch;
+    TBitmap red(20, 10, TPixelFormat::pf24bit);
+    std::vector<std::uint8_t> alpha(20 * 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            red.SetPixel(x, y, RGBColor(255, 0, 0));
+            alpha[std::size_t(y) * 20 + x] = std::uint8_t(x < 10 ? 0 : 255);
+        }
+    const std::string pdf = scratch.Path("smask.pdf");
+    {
+        Writer w(pdf);
+        const int image = w.doc.AddImageFromBitmap(red, icFlate);
+        TPDFImage& mask = w.doc.Images().AddSoftMask(alpha, 20, 10);
+        EXPECT_TRUE(mask.IsSoftMask());
+        w.doc.Images().Items(image).SetSoftMask(w.doc.Images().Count() - 1);
+        w.Show(image);
+        w.doc.EndDoc();
+    }
+    ASSERT_TRUE(ValidPdf(pdf));
+    const std::string bytes = ReadFile(pdf);
+    EXPECT_LT(bytes.find("/ColorSpace /DeviceGray"), bytes.find("/SMask "));
+    // pdfimages lists the image, then its soft mask: 20 x 10, grey, 8 bits.
+    const std::string list = RunCommand("pdfimages -list '" + pdf + "'").output;
+    EXPECT_NE(list.find("image      20    10  rgb     3   8  image"), std::string::npos) << list;
+    EXPECT_NE(list.find("smask      20    10  gray    1   8  image"), std::string::npos) << list;
+    const Raster r = RenderPoints(pdf, 1, scratch);
+    EXPECT_EQ(r.At(4, 5), RGBColor(255, 255, 255));
+    EXPECT_EQ(r.At(15, 5), RGBColor(255, 0, 0));
+}
+
+TEST(Images, SoftMasksAreChecked) {
+    ScratchDir scratch;
+    Writer w(scratch.Path("checked.pdf"));
+    TBitmap picture(4, 4, TPixelFormat::pf24bit);
+    const int image = w.doc.AddImageFromBitmap(picture, icFlate);
+    const std::vector<std::uint8_t> alpha(16, 128);
+    EXPECT_EQ(MessageOf([&] { w.doc.Images().AddSoftMask(alpha, 4, 5); }),
+              "Soft mask data does not match its size");
+    EXPECT_EQ(MessageOf([&] { w.doc.Images().AddSoftMask(alpha, 0, 0); }),
+              "Soft mask data does not match its size");
+    EXPECT_EQ(MessageOf([&] { w.doc.Images().Items(image).SetSoftMask(1); }), "Out of range");
+    EXPECT_EQ(MessageOf([&] { w.doc.Images().Items(image).SetSoftMask(image); }),
+              "Image is not a soft mask");
+    w.doc.Images().AddSoftMask(alpha, 4, 4);
+    EXPECT_EQ(MessageOf([&] { w.doc.Images().Items(1).SetSoftMask(1); }),
+              "Image is not a soft mask"); // a soft mask has none of its own
+    EXPECT_EQ(w.doc.Images().Count(), 2);
+    w.doc.Abort();
+}
+
 TEST(Images, FailuresLeaveTheRegistryAndTheDocumentUsable) {
     ScratchDir scratch;
     WriteFile(scratch.Path("drawing.emf"),

@@ -151,6 +151,18 @@ std::unique_ptr<TPDFImage> TPDFImage::CreateFromFile(const std::string& fileName
     return std::make_unique<TPDFImage>(jpeg, compression, doc, maskIndex, isMask, transparentColor);
 }
 
+void TPDFImage::SetSoftMask(int softMaskIndex) {
+    if (softMaskIndex < 0) {
+        FSoftMaskIndex = -1;
+        return;
+    }
+    TPDFImages& images = FDoc.Images();
+    if (softMaskIndex >= images.Count()) throw TPDFException(SOutOfRange);
+    if (!images.Items(softMaskIndex).IsSoftMask() || FIsSoftMask)
+        throw TPDFException(SNotSoftMaskImage);
+    FSoftMaskIndex = softMaskIndex;
+}
+
 std::vector<std::uint8_t> TPDFImage::TakeData() {
     if (FParked) return FDoc.Images().Unpark(*this);
     FDoc.Images().FResidentBytes -= FData.size();
@@ -162,6 +174,7 @@ std::vector<std::uint8_t> TPDFImage::TakeData() {
 void TPDFImage::Save() {
     if (FSaved) return;
     if (FMaskIndex >= 0) FDoc.Images().Items(FMaskIndex).Save();
+    if (FSoftMaskIndex >= 0) FDoc.Images().Items(FSoftMaskIndex).Save();
     FDoc.StartObject(FObjectNumber);
     auto line = [this](const std::string& text) { FDoc.WriteText(text, true); };
     line("/Type /XObject");
@@ -181,6 +194,9 @@ void TPDFImage::Save() {
     if (FIsMask) line("/ImageMask true");
     if (FMaskIndex >= 0)
         line("/Mask " + std::to_string(FDoc.Images().Items(FMaskIndex).ObjectNumber()) + " 0 R");
+    if (FSoftMaskIndex >= 0)
+        line("/SMask " + std::to_string(FDoc.Images().Items(FSoftMaskIndex).ObjectNumber()) +
+             " 0 R");
     switch (FCompression) {
     case icFlate:
         line("/Filter /FlateDecode");
@@ -242,6 +258,23 @@ TPDFImage& TPDFImages::AddFromFile(const std::string& fileName, TImageCompressio
                                    int maskIndex, bool isMask, TColor transparentColor) {
     return Append(TPDFImage::CreateFromFile(fileName, compression, FDoc, maskIndex, isMask,
                                             transparentColor));
+}
+
+TPDFImage& TPDFImages::AddSoftMask(std::span<const std::uint8_t> alpha, int width, int height) {
+    if (width <= 0 || height <= 0 || alpha.size() != std::size_t(width) * std::size_t(height))
+        throw TPDFException(SSoftMaskSizeMismatch);
+    std::unique_ptr<TPDFImage> mask(new TPDFImage(FDoc));
+    mask->FIsSoftMask = true;
+    mask->FGrayscale = true;
+    mask->FBitsPerComponent = 8;
+    mask->FCompression = icFlate;
+    mask->FWidth = width;
+    mask->FHeight = height;
+    TFlateEncoder z(mask->FData);
+    z.Write(alpha.data(), alpha.size());
+    z.Finish();
+    mask->FDataSize = mask->FData.size();
+    return Append(std::move(mask));
 }
 
 void TPDFImages::Clear() {

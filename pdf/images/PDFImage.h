@@ -4,6 +4,9 @@
 // refer to it by its index and name ("Im" + index). The XObject is written once, by the
 // first page that shows it or at the end of the document, and its bytes are then freed.
 //
+// An image may carry a soft mask: an 8-bit grey image of the registry whose samples are the
+// image's opacity (written as "/SMask"), for pictures with an alpha channel.
+//
 // Encoded bytes wait from AddImage until written; beyond a memory budget they wait in a
 // private temporary file instead, so that a document of many pictures stays small.
 
@@ -13,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,11 @@ public:
                                                      TPDFDocument& doc, int maskIndex, bool isMask,
                                                      TColor transparentColor);
 
+    // Gives the image the soft mask at `softMaskIndex` in the registry, which must be an
+    // image made by TPDFImages::AddSoftMask; -1 removes it. Raises TPDFException "Out of
+    // range" or "Image is not a soft mask".
+    void SetSoftMask(int softMaskIndex);
+
     // Writes the XObject unless it is written already.
     void Save();
 
@@ -45,6 +54,8 @@ public:
     bool Grayscale() const { return FGrayscale; }
     bool IsMask() const { return FIsMask; }
     int MaskIndex() const { return FMaskIndex; }
+    bool IsSoftMask() const { return FIsSoftMask; }
+    int SoftMaskIndex() const { return FSoftMaskIndex; }
     bool BlackIs1() const { return FBlackIs1; }
     bool Saved() const { return FSaved; }
     TImageCompression Compression() const { return FCompression; }
@@ -53,6 +64,7 @@ public:
 
 private:
     friend class TPDFImages;
+    explicit TPDFImage(TPDFDocument& doc) : FDoc(doc) {}
     void CheckMask(int maskIndex, bool isMask) const;
     void EncodeMask(const TGraphic& graphic, TColor transparentColor);
     void EncodeJpeg(const TGraphic& graphic);
@@ -76,6 +88,8 @@ private:
     bool FIsMask = false;
     int FMaskIndex = -1;
     bool FBlackIs1 = false;
+    bool FIsSoftMask = false;
+    int FSoftMaskIndex = -1;
     // Where FData went when the registry parked it in its temporary file.
     bool FParked = false;
     std::uint64_t FParkedOffset = 0;
@@ -95,6 +109,10 @@ public:
                    TColor transparentColor);
     TPDFImage& AddFromFile(const std::string& fileName, TImageCompression compression,
                            int maskIndex, bool isMask, TColor transparentColor);
+    // A soft mask: `alpha` holds width x height opacities (0 transparent, 255 opaque), rows
+    // top-down; stored as an 8-bit DeviceGray Flate image. Raises TPDFException "Soft mask
+    // data does not match its size" when the sizes disagree.
+    TPDFImage& AddSoftMask(std::span<const std::uint8_t> alpha, int width, int height);
     void Clear();
     int Count() const { return int(FImages.size()); }
     TPDFImage& Items(int index) const { return *FImages.at(std::size_t(index)); }

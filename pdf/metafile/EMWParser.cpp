@@ -306,9 +306,22 @@ void TEMWParser::Dispatch(const TEmfRecord& r) {
     case EMR_EXTTEXTOUTW:
     case EMR_SMALLTEXTOUT:
         return TEmfTextOut(*this).Play(r);
-    // Bitmap records are not drawn yet; the rules above already gave them their effect on
-    // text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
-    // EMR_SETTEXTJUSTIFICATION are accepted without effect, and every other type is ignored.
+    case EMR_BITBLT:
+        return BitBlt(r);
+    case EMR_STRETCHBLT:
+        return StretchBlt(r);
+    case EMR_MASKBLT:
+        return BitBlt(r);
+    case EMR_SETDIBITSTODEVICE:
+        return SetDIBitsToDevice(r);
+    case EMR_STRETCHDIBITS:
+        return StretchDIBits(r);
+    case EMR_ALPHABLEND:
+        return AlphaBlend(r);
+    case EMR_TRANSPARENTBLT:
+        return TransparentBlt(r);
+    // EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and EMR_SETTEXTJUSTIFICATION are accepted
+    // without effect, and every other type is ignored.
     default:
         return;
     }

@@ -22,6 +22,11 @@
 namespace folianth {
 
 class TPDFPage;
+struct TDib;
+namespace emf {
+struct TDibRef;  // where a bitmap record keeps its DIB
+struct TPicture; // a bitmap record's pixels on their way to the document
+} // namespace emf
 
 // A page value held within what PDF readers can hold.
 double Bounded(double value);
@@ -173,6 +178,23 @@ private:
         void operator()(TTextState* state) const;
     };
     std::unique_ptr<TTextState, TTextStateDeleter> FText;
+    // --- bitmap records (EmfBitmaps.cpp) ------------------------------------------------
+    void BitBlt(const emf::TEmfRecord& r);
+    void StretchBlt(const emf::TEmfRecord& r);
+    void SetDIBitsToDevice(const emf::TEmfRecord& r);
+    void StretchDIBits(const emf::TEmfRecord& r);
+    void AlphaBlend(const emf::TEmfRecord& r);
+    void TransparentBlt(const emf::TEmfRecord& r);
+    TDib ReadRecordDib(const emf::TEmfRecord& r, const emf::TDibRef& dib, std::uint32_t usage,
+                       bool keepAlpha, std::uint32_t firstRow = 0,
+                       std::uint32_t rowCount = UINT32_MAX) const;
+    void Operate(emf::TPicture& picture, std::uint32_t rop) const;
+    void MaskPicture(const emf::TEmfRecord& r, emf::TPicture& picture, std::uint32_t rop) const;
+    int AddPicture(emf::TPicture& picture);
+    void ShowPicture(emf::TPicture& picture, const emf::TRectL& bounds, bool inclusive,
+                     const emf::TPointL& dest, const emf::TPointL& size);
+    void ShowTurned(emf::TPicture& picture, const emf::TPointL& dest, const emf::TPointL& size);
+    void PatternFill(const emf::TPointL& dest, const emf::TPointL& size, std::uint32_t rop);
 
     TPDFPage& FPage;
     const emf::TEmfReader* FEmf = nullptr;

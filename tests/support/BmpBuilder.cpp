@@ -172,4 +172,26 @@ std::string BuildBmp(const TBitmap& pic, const BmpVariant& v) {
     return file + info + pal + pixels;
 }
 
+const std::vector<BmpVariant>& BmpVariants() {
+    static const std::vector<BmpVariant> variants = {
+        {"1 bit", 1},
+        {"1 bit OS/2 header", 1, 12},
+        {"4 bits", 4},
+        {"8 bits", 8},
+        {"8 bits top-down", 8, 40, 0, true},
+        {"RLE4", 4, 40, 2},
+        {"RLE8", 8, 40, 1},
+        {"16 bits 555", 16},
+        {"16 bits 565 bit fields", 16, 40, 3, false, {0xF800, 0x07E0, 0x001F}},
+        {"24 bits", 24},
+        {"24 bits top-down", 24, 40, 0, true},
+        {"24 bits OS/2 header", 24, 12},
+        {"24 bits V4 header", 24, 108},
+        {"32 bits", 32},
+        {"32 bits bit fields", 32, 40, 3, false, {0x0000FF00, 0x00FF0000, 0xFF000000}},
+        {"32 bits V5 bit fields", 32, 124, 3, false, {0x3FF00000, 0x000FFC00, 0x000003FF}},
+    };
+    return variants;
+}
+
 } // namespace folianth::test

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace folianth::test {
 
@@ -17,6 +18,9 @@ struct BmpVariant {
     bool topDown = false;
     std::uint32_t masks[3] = {0, 0, 0}; // red, green, blue for BITFIELDS
 };
+
+// Every variant the builder writes: each bit count, compression, header form and row order.
+const std::vector<BmpVariant>& BmpVariants();
 
 // The picture must use no more colours than the variant's palette holds; colours of 16-bit
 // variants are reduced by the masks, so the caller compares through ExpectedColour.
