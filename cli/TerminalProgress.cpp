@@ -1,19 +1,44 @@
 #include "cli/TerminalProgress.h"
 
+#include "platform/PartialFiles.h"
+
+#include <unistd.h>
+
 namespace folianth::cli {
 
 volatile std::sig_atomic_t InterruptRequested = 0;
 
-extern "C" void OnInterrupt(int) {
-    InterruptRequested = 1;
-    std::signal(SIGINT, SIG_DFL);
+namespace {
+
+// Ends the program at once, taking the file in the making with it, with the shell's
+// status for the signal (128 + its number).
+[[noreturn]] void StopNow(int signal) {
+    RemovePartialFiles();
+    _exit(128 + signal);
 }
 
-void InstallInterruptHandler() {
+extern "C" void OnInterrupt(int signal) {
+    if (InterruptRequested) StopNow(signal);
+    InterruptRequested = 1;
+}
+
+extern "C" void OnTermination(int signal) {
+    StopNow(signal);
+}
+
+void Handle(int signal, void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+void InstallInterruptHandler() {
+    Handle(SIGINT, OnInterrupt);
+    Handle(SIGTERM, OnTermination);
+    Handle(SIGHUP, OnTermination);
 }
 
 void TTerminalProgress::Start(int count, const std::string&, bool) {

@@ -11,8 +11,8 @@ namespace folianth::cli {
 
 // Set by the SIGINT handler.
 extern volatile std::sig_atomic_t InterruptRequested;
-// The first SIGINT asks the run to stop after the current picture; a second one ends the
-// program at once.
+// The first SIGINT asks the run to stop after the current picture; a second one, SIGTERM
+// and SIGHUP end the program at once (status 130, 143, 129), leaving no file in the making.
 void InstallInterruptHandler();
 
 class TTerminalProgress : public TProgress {

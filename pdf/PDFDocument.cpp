@@ -205,8 +205,9 @@ void TPDFDocument::EndDoc() {
 
 void TPDFDocument::Abort() {
     RequireGenerating();
+    // Dropping the output removes the file in the making; a file that had the name before
+    // the run stays as it was.
     ClearAll();
-    std::remove(FFileName.c_str());
     FGenerating = false;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The document's one output: a buffered file writer that counts every byte it takes, so
 // that its position is the only source of the object offsets in the cross-reference table.
+// The file is written beside its final name under a temporary one and takes the final name
+// only when it is complete: a run that fails or is abandoned leaves any earlier file of
+// that name as it was, and never a partial file under it.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +15,10 @@ namespace folianth {
 
 class TPDFOutput {
 public:
-    // Creates (or truncates) the file; raises EFileError when that fails.
+    // Creates the temporary file beside `fileName`; raises EFileError when that fails.
     explicit TPDFOutput(const std::string& fileName);
-    ~TPDFOutput(); // closes without reporting; call Close to learn of a failure
+    // Without a successful Close, removes the temporary file; the final name is untouched.
+    ~TPDFOutput();
     TPDFOutput(const TPDFOutput&) = delete;
     TPDFOutput& operator=(const TPDFOutput&) = delete;
 
@@ -22,14 +26,19 @@ public:
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     std::uint64_t Position() const { return FPosition; }
 
-    // Flushes and closes; raises EFileError when the data could not be written.
+    // Flushes, closes and gives the file its final name, replacing what was there; raises
+    // EFileError (and removes the temporary file) when any of that fails.
     void Close();
+    // The name the data is written under until Close.
+    const std::string& TemporaryName() const { return FTempName; }
 
 private:
     void Flush();
+    void Discard() noexcept;
 
     int FFd = -1;
     std::string FFileName;
+    std::string FTempName;
     std::uint64_t FPosition = 0;
     std::vector<char> FBuffer;
 };

@@ -13,6 +13,7 @@ namespace folianth::emf {
 // An XFORM: x' = x * M11 + y * M21 + Dx, y' = x * M12 + y * M22 + Dy.
 struct TXForm {
     double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+    bool operator==(const TXForm&) const = default;
 };
 // The transform that applies `first`, then `second`.
 TXForm Combine(const TXForm& first, const TXForm& second);
@@ -40,6 +41,18 @@ public:
     void SetWorldTransform(const TXForm& xform);
     // MWT_IDENTITY, MWT_LEFTMULTIPLY (xform applied first), MWT_RIGHTMULTIPLY, MWT_SET.
     void ModifyWorldTransform(const TXForm& xform, std::uint32_t mode);
+
+    // The values in force, the extents as they were set (ScaleX and ScaleY apply the
+    // isotropic rule).
+    std::int32_t WindowOrgX() const { return FWindowOrgX; }
+    std::int32_t WindowOrgY() const { return FWindowOrgY; }
+    std::int32_t ViewportOrgX() const { return FViewportOrgX; }
+    std::int32_t ViewportOrgY() const { return FViewportOrgY; }
+    std::int32_t WindowExtX() const { return FWindowExtX; }
+    std::int32_t WindowExtY() const { return FWindowExtY; }
+    std::int32_t ViewportExtX() const { return FViewportExtX; }
+    std::int32_t ViewportExtY() const { return FViewportExtY; }
+    const TXForm& World() const { return FWorld; }
 
     TDevicePoint ToDevice(double x, double y) const;
     // Device pixels per page unit along each axis, sign included (isotropic adjustment

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -150,6 +151,28 @@ TEST(Cli, ProgressBarOnATerminalOnly) {
     EXPECT_TRUE(ValidPdf(dir.Path("t.pdf")));
 }
 
+// A run that fails keeps the earlier file of its output's name, merged or separate.
+TEST(Cli, AFailedRunKeepsTheEarlierOutput) {
+    ScratchDir dir;
+    const std::string good = Picture(dir, "good.jpg", 32, 24);
+    WriteFile(dir.Path("bad.jpg"), "not a picture at all");
+    WriteFile(dir.Path("keep.pdf"), "earlier merged");
+    const CommandResult merged =
+        Cli_("-q -o " + Q(dir.Path("keep.pdf")) + " " + Q(good) + " " + Q(dir.Path("bad.jpg")));
+    EXPECT_EQ(merged.exitCode, 1) << merged.output;
+    EXPECT_EQ(ReadFile(dir.Path("keep.pdf")), "earlier merged");
+    std::filesystem::create_directory(dir.Path("out"));
+    WriteFile(dir.Path("out/bad.pdf"), "earlier separate");
+    const CommandResult separate =
+        Cli_("-q -s -o " + Q(dir.Path("out")) + " " + Q(good) + " " + Q(dir.Path("bad.jpg")));
+    EXPECT_EQ(separate.exitCode, 1) << separate.output;
+    EXPECT_EQ(ReadFile(dir.Path("out/bad.pdf")), "earlier separate");
+    EXPECT_TRUE(ValidPdf(dir.Path("out/good.pdf"))); // finished before the failure
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("out")),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
 TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     ScratchDir dir;
     const std::string a = Picture(dir, "a.jpg", 64, 48), b = Picture(dir, "b.jpg", 48, 64);
@@ -164,25 +187,24 @@ TEST(Cli, SourceDateEpochMakesRunsIdentical) {
     EXPECT_TRUE(ValidPdf(out));
 }
 
-TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {
-    ScratchDir dir;
+namespace {
+
+// folianth-cli run with its standard error on a terminal of the test's own, so that the
+// progress bar says when the first of `count` pictures is done: `signal` is sent then,
+// while the run is under way, whatever the machine's speed. Returns the wait status.
+int SignalAfterFirstPicture(const ScratchDir& dir, const std::string& output, int count,
+                            int signal) {
     const std::string pic = Picture(dir, "big.jpg", 1600, 1200);
-    std::vector<std::string> args = {Cli, "-o", dir.Path("int.pdf")};
-    for (int i = 0; i < 400; ++i)
+    std::vector<std::string> args = {Cli, "-o", output};
+    for (int i = 0; i < count; ++i)
         args.push_back(pic);
     std::vector<char*> argv;
     for (std::string& s : args)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    // Standard error on a terminal of the test's own, so that the progress bar says when
-    // the first picture is done: the interrupt then comes while the run is under way,
-    // whatever the machine's speed.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, terminal, STDERR_FILENO);
@@ -190,26 +212,60 @@ TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {
     const int spawned = posix_spawn(&pid, Cli.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     close(terminal);
-    ASSERT_EQ(spawned, 0);
+    if (spawned != 0) {
+        close(master);
+        return -1;
+    }
+    const std::string first = "] 1/" + std::to_string(count);
     std::string progress;
     char buffer[256];
-    bool interrupted = false;
+    bool sent = false;
     // Read until the program has gone (EIO once the terminal's last user closed it).
     for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
         progress.append(buffer, std::size_t(n));
-        if (!interrupted && progress.find("] 1/400") != std::string::npos) {
-            kill(pid, SIGINT);
-            interrupted = true;
+        if (!sent && progress.find(first) != std::string::npos) {
+            kill(pid, signal);
+            sent = true;
         }
     }
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(interrupted) << progress;
+    EXPECT_TRUE(sent) << progress;
+    return status;
+}
+
+} // namespace
+
+TEST(Cli, InterruptFinishesTheMergedPdfWithThePagesMade) {
+    ScratchDir dir;
+    const int status = SignalAfterFirstPicture(dir, dir.Path("int.pdf"), 400, SIGINT);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     ASSERT_TRUE(ValidPdf(dir.Path("int.pdf")));
     const int pages = std::stoi(PdfInfoField(dir.Path("int.pdf"), "Pages"));
     EXPECT_GE(pages, 1);
     EXPECT_LT(pages, 400);
+}
+
+// Termination and hang-up stop at once: the shell's status for the signal, and neither a
+// partial PDF nor the file in the making is left; an earlier file of that name stays.
+TEST(Cli, TerminationStopsAtOnceAndLeavesNothingPartial) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        WriteFile(dir.Path("out.pdf"), "earlier");
+        const int status = SignalAfterFirstPicture(dir, dir.Path("out.pdf"), 400, c.signal);
+        ASSERT_TRUE(WIFEXITED(status)) << c.signal;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(ReadFile(dir.Path("out.pdf")), "earlier");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Dir()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.jpg", "out.pdf"})) << c.signal;
+    }
 }

@@ -216,9 +216,11 @@ TEST(Document, AbortAndFailuresLeaveNoFile) {
     TPDFDocument doc;
     doc.SetFileName(path);
     doc.BeginDoc();
-    EXPECT_TRUE(std::filesystem::exists(path));
-    doc.Abort();
+    // The file in the making has a hidden name of its own until it is complete.
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::is_empty(scratch.Dir()));
+    doc.Abort();
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Dir()));
     EXPECT_FALSE(doc.Generating());
 
     // The output cannot be created: the platform's error, and the document stays idle.
@@ -253,6 +255,48 @@ TEST(Document, AbortAndFailuresLeaveNoFile) {
         dropped.BeginDoc();
     }
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("dropped.pdf")));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Dir()));
+}
+
+// A file of the output's name is replaced only by a complete new one: a failed, abandoned
+// or dropped run leaves it byte for byte, a finished run replaces it, keeping its
+// permissions and a symbolic link to it.
+TEST(Document, AnEarlierFileIsReplacedOnlyWhenTheNewOneIsComplete) {
+    ScratchDir scratch;
+    const std::string path = scratch.Path("keep.pdf");
+    WriteFile(path, "earlier contents");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(path, scratch.Path("link.pdf"));
+    {
+        TPDFDocument dropped;
+        dropped.SetFileName(path);
+        dropped.BeginDoc();
+        dropped.CurrentPage()->AppendLine("0 0 m 10 10 l S");
+        dropped.NewPage();
+    }
+    TPDFDocument doc;
+    doc.SetFileName(path);
+    doc.BeginDoc();
+    doc.Abort();
+    EXPECT_EQ(ReadFile(path), "earlier contents");
+    doc.SetFileName(scratch.Path("link.pdf"));
+    doc.BeginDoc();
+    doc.EndDoc();
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.Path("link.pdf")));
+    EXPECT_TRUE(ValidPdf(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Only the two names are left: no file in the making stays behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Dir()),
+                            std::filesystem::directory_iterator()),
+              2);
+    // A folder of the output's name is refused at once, naming the file.
+    std::filesystem::create_directory(scratch.Path("dir.pdf"));
+    doc.SetFileName(scratch.Path("dir.pdf"));
+    EXPECT_EQ(ErrorOf([&] { doc.BeginDoc(); }),
+              "Cannot create file \"" + scratch.Path("dir.pdf") + "\". Is a directory");
 }
 
 TEST(Document, AutoLaunchOpensTheFinishedFileAndIgnoresFailures) {

@@ -1,0 +1,197 @@
+// The object table: pens, brushes and fonts created, deleted and selected. A selection
+// turns the object into page state (stroke colour, dash, line width, fill colour, the
+// null-brush flag, the font to select before the next text), emitting only what changes.
+
+#include "pdf/metafile/EMWParser.h"
+
+#include "pdf/page/PDFPage.h"
+#include "platform/EmfFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace folianth {
+
+using namespace emf;
+
+namespace {
+
+// Offsets of the logical objects inside their records.
+constexpr std::uint32_t CreatePenLogPen = 12;
+constexpr std::uint32_t ExtCreatePenLogPen = 28;
+constexpr std::uint32_t CreateBrushLogBrush = 12;
+constexpr std::uint32_t CreateFontLogFont = 12;
+constexpr std::uint32_t LogFontFace = 28; // the face inside the logical font
+
+std::int32_t ClampedWidth(std::uint32_t width) {
+    return std::int32_t(std::min<std::uint32_t>(width, std::numeric_limits<std::int32_t>::max()));
+}
+
+const char* DashOf(std::uint32_t style) {
+    switch (style) {
+    case PS_DASH:
+        return "[4 4] 0";
+    case PS_DOT:
+        return "[1 1] 0";
+    case PS_DASHDOT:
+        return "[4 1 1 1] 0";
+    case PS_DASHDOTDOT:
+        return "[4 1 1 1 1 1] 0";
+    default:
+        return nullptr;
+    }
+}
+
+TLogFont ReadLogFont(const TEmfRecord& r, std::uint32_t at) {
+    TLogFont font;
+    font.Height = r.I32(at);
+    font.Width = r.I32(at + 4);
+    font.Escapement = r.I32(at + 8);
+    font.Orientation = r.I32(at + 12);
+    font.Weight = r.I32(at + 16);
+    font.Italic = r.U8(at + 20);
+    font.Underline = r.U8(at + 21);
+    font.StrikeOut = r.U8(at + 22);
+    font.CharSet = r.U8(at + 23);
+    font.OutPrecision = r.U8(at + 24);
+    font.ClipPrecision = r.U8(at + 25);
+    font.Quality = r.U8(at + 26);
+    font.PitchAndFamily = r.U8(at + 27);
+    // The face ends at its first NUL or after 32 characters; a record cut short inside the
+    // face keeps what it holds.
+    font.FaceName.clear();
+    for (std::uint32_t i = 0; i < LogFontFaceChars; ++i) {
+        const std::uint32_t offset = at + LogFontFace + 2 * i;
+        if (offset + 2 > r.Size()) break;
+        const char16_t c = char16_t(r.U16(offset));
+        if (c == 0) break;
+        font.FaceName += c;
+    }
+    return font;
+}
+
+} // namespace
+
+void TEMWParser::CreatePen(const TEmfRecord& r) {
+    const TLogPen pen{r.U32(CreatePenLogPen) & PS_STYLE_MASK, r.I32(CreatePenLogPen + 4),
+                      r.U32(CreatePenLogPen + 12)};
+    FDC.CreatePen(r.U32(8), pen);
+}
+
+// End caps, joins and pens drawn with a brush are dropped: only style, width and colour
+// remain.
+void TEMWParser::ExtCreatePen(const TEmfRecord& r) {
+    const TLogPen pen{r.U32(ExtCreatePenLogPen) & PS_STYLE_MASK,
+                      ClampedWidth(r.U32(ExtCreatePenLogPen + 4)), r.U32(ExtCreatePenLogPen + 12)};
+    FDC.CreatePen(r.U32(8), pen);
+}
+
+void TEMWParser::CreateBrushIndirect(const TEmfRecord& r) {
+    const std::uint32_t style = r.U32(CreateBrushLogBrush);
+    const TColorRef colour = r.U32(CreateBrushLogBrush + 4);
+    const TLogBrush brush = style == BS_SOLID
+                                ? TLogBrush{BS_SOLID, colour, 0}
+                                : TLogBrush{style, colour, r.U32(CreateBrushLogBrush + 8)};
+    FDC.CreateBrush(r.U32(8), brush);
+}
+
+void TEMWParser::ExtCreateFontIndirectW(const TEmfRecord& r) {
+    FDC.CreateFont(r.U32(8), ReadLogFont(r, CreateFontLogFont));
+}
+
+void TEMWParser::DeleteObject(const TEmfRecord& r) {
+    FDC.DeleteObject(r.U32(8));
+}
+
+void TEMWParser::SelectObject(const TEmfRecord& r) {
+    const std::uint32_t index = r.U32(8);
+    if (index & StockObjectFlag) return SelectStockObject(index & ~StockObjectFlag);
+    const auto kind = FDC.SelectObject(index);
+    if (!kind) return;
+    switch (*kind) {
+    case TObjectKind::Pen:
+        return TakePen(FDC.State().Pen);
+    case TObjectKind::Brush:
+        return TakeBrush(FDC.State().Brush);
+    case TObjectKind::Font:
+        return TakeFont(FDC.State().Font);
+    }
+}
+
+void TEMWParser::SelectStockObject(std::uint32_t stock) {
+    FDC.SelectStockObject(stock);
+    if (const auto brush = StockBrush(stock)) {
+        FBrushColor = brush->Colour;
+        FNullBrush = brush->Style == BS_NULL;
+        if (!FInText) EmitFillFromBrush(false);
+    } else if (stock == WHITE_PEN || stock == BLACK_PEN) {
+        // Colour and width only: a null pen selected before stays null, and the dash stays.
+        FPenColor = StockPen(stock)->Colour;
+        EmitStrokeFromPen();
+        FPenWidth = XSizeScale() * WorldLineScale();
+        EmitLineWidth();
+    } else if (stock == NULL_PEN) {
+        FPenStyle = PS_NULL;
+    } else if (stock >= OEM_FIXED_FONT && stock <= SYSTEM_FONT) {
+        FFont.FaceName = u"Arial";
+        FStateDirty = true;
+    }
+}
+
+void TEMWParser::TakePen(const TLogPen& pen) {
+    if (pen.Colour != FPenColor) {
+        FPenColor = pen.Colour;
+        EmitStrokeFromPen();
+    }
+    // The system draws wide pens solid whatever their dash style; a wide null pen still
+    // draws nothing.
+    const std::uint32_t style = pen.Width > 1 && pen.Style != PS_NULL ? PS_SOLID : pen.Style;
+    if (style != FPenStyle) {
+        FPenStyle = style;
+        if (style == PS_SOLID || style == PS_INSIDEFRAME)
+            FPage.NoDash();
+        else if (const char* dash = DashOf(style))
+            FPage.SetDash(dash);
+    }
+    const double logicalWidth = pen.Width == 0 ? 1 : std::fabs(double(pen.Width));
+    const double width = XSizeScale() * logicalWidth * WorldLineScale();
+    if (width != FPenWidth) {
+        FPenWidth = width;
+        EmitLineWidth();
+    }
+}
+
+void TEMWParser::TakeBrush(const TLogBrush& brush) {
+    FNullBrush = false;
+    if (brush.Colour != FBrushColor) {
+        FBrushColor = brush.Colour;
+        if (!FInText) EmitFillFromBrush(false);
+    }
+    // Hatched and pattern brushes fill with their colour.
+    if (brush.Style == BS_NULL) FNullBrush = true;
+}
+
+void TEMWParser::TakeFont(const TLogFont& selected) {
+    TLogFont font = selected;
+    // A face that came through a code page that lacks its characters is named by the face
+    // that actually shows it.
+    if (font.FaceName.find(u'?') != std::u16string::npos)
+        font.FaceName = FaceNameUTF16(FDC.TextFace());
+    if (FontLooksDifferent(font)) {
+        FFont = font;
+        FStateDirty = true;
+    } else if (font.Escapement != FFont.Escapement || font.Orientation != FFont.Orientation) {
+        FFont = font; // a turn alone needs no new font on the page
+    }
+}
+
+bool TEMWParser::FontLooksDifferent(const TLogFont& font) const {
+    return font.FaceName != FFont.FaceName || font.Weight != FFont.Weight ||
+           font.Italic != FFont.Italic || font.Underline != FFont.Underline ||
+           font.StrikeOut != FFont.StrikeOut || font.CharSet != FFont.CharSet ||
+           font.Height != FFont.Height;
+}
+
+} // namespace folianth
