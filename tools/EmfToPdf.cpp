@@ -19,13 +19,6 @@ constexpr double HundredthsMmPerInch = 2540;
 constexpr double MaxSidePt = 14400;
 constexpr double ReferencePixelsPerMm = TMetafile::ReferencePixelsPerInch / 25.4;
 
-std::int32_t HeaderI32(std::span<const std::uint8_t> data, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | data[offset + std::size_t(i)];
-    return std::int32_t(v);
-}
-
 // Pixels per millimetre of the header's device on one axis: from its size in micrometres
 // when the header has the second extension (millimetres are rounded to whole ones, too
 // coarse for a small device), else from its size in millimetres; the reference device's
@@ -43,15 +36,15 @@ double Density(std::int32_t pixels, std::int32_t millimetres, std::int32_t micro
 // tells whether it is there, unless a description string starts inside it (older
 // producers put the description right after the basic header).
 std::array<std::int32_t, 2> Micrometres(const emf::TEmfReader& metafile) {
+    // The reader has checked the header's size against the data.
     const std::span<const std::uint8_t> data = metafile.Data();
-    const std::uint32_t size = std::uint32_t(HeaderI32(data, 4));
-    const std::uint32_t descriptionChars = std::uint32_t(HeaderI32(data, 60));
-    const std::uint32_t descriptionAt = std::uint32_t(HeaderI32(data, 64));
-    if (size < emf::HeaderExtension2Size || data.size() < emf::HeaderExtension2Size ||
-        (descriptionChars != 0 && descriptionAt < emf::HeaderExtension2Size))
+    const emf::TEmfRecord header(emf::EMR_HEADER,
+                                 data.first(emf::TEmfRecord(emf::EMR_HEADER, data).U32(4)));
+    if (header.Size() < emf::HeaderExtension2Size ||
+        (header.U32(emf::HeaderDescriptionCountOffset) != 0 &&
+         header.U32(emf::HeaderDescriptionOffsetOffset) < emf::HeaderExtension2Size))
         return {0, 0};
-    return {HeaderI32(data, emf::HeaderExtension1Size),
-            HeaderI32(data, emf::HeaderExtension1Size + 4)};
+    return {header.I32(emf::HeaderExtension1Size), header.I32(emf::HeaderExtension1Size + 4)};
 }
 
 } // namespace
