@@ -2,6 +2,7 @@
 
 #include "platform/EmfFormat.h"
 #include "platform/EmfWriter.h"
+#include "platform/Exception.h"
 
 #include <algorithm>
 #include <limits>
@@ -219,13 +220,16 @@ TDeviceBox RegionBox(const TRegionRects& rects) {
     return box;
 }
 
-std::vector<std::uint8_t> TextRecord(const TDeviceBox& bounds, const TTextOut& text,
-                                     const std::u16string& chars,
-                                     const std::vector<std::int32_t>& advances) {
+namespace {
+
+// The fixed fields of both text records and their EMRTEXT, for `count` characters of
+// `charBytes` bytes each; the characters and advances follow.
+TRecordBuilder TextFields(std::uint32_t type, const TDeviceBox& bounds, const TTextOut& text,
+                          std::uint32_t count, std::uint32_t charBytes) {
     constexpr std::uint32_t stringOffset = 76; // after the fixed fields and EMRTEXT
-    const auto count = std::uint32_t(chars.size());
-    const std::uint32_t dxOffset = stringOffset + (2 * count + 3) / 4 * 4;
-    TRecordBuilder record(EMR_EXTTEXTOUTW);
+    const std::uint32_t dxOffset =
+        text.Spacing ? stringOffset + (charBytes * count + 3) / 4 * 4 : 0;
+    TRecordBuilder record(type);
     PutBounds(record, bounds)
         .U32(text.GraphicsMode)
         .F32(text.XScale)
@@ -234,40 +238,156 @@ std::vector<std::uint8_t> TextRecord(const TDeviceBox& bounds, const TTextOut& t
         .I32(text.Reference.Y)
         .U32(count)
         .U32(stringOffset)
-        .U32(text.Options)
-        .Rect(0, 0, -1, -1)
-        .U32(dxOffset);
-    PutChars(record, chars, count).Align4();
-    for (std::int32_t advance : advances)
-        record.I32(advance);
+        .U32(text.Options);
+    PutBox(record, text.Rectangle).U32(dxOffset);
+    return record;
+}
+
+std::vector<std::uint8_t> FinishText(TRecordBuilder& record, const TTextOut& text,
+                                     const std::vector<std::int32_t>& advances) {
+    record.Align4();
+    if (text.Spacing)
+        for (std::int32_t advance : advances)
+            record.I32(advance);
     return record.Take();
+}
+
+// The fields every bitmap record states for its DIB: where the BITMAPINFO and the bits
+// lie in the record (right after the fixed fields, each four-byte aligned) and how big.
+struct TDibPlace {
+    std::uint32_t InfoOffset, InfoSize, BitsOffset, BitsSize;
+};
+TDibPlace PlaceDib(std::uint32_t fixedSize, std::size_t infoSize, std::size_t bitsSize) {
+    // A record is at most 4 GiB: larger parts cannot be written.
+    if (infoSize > std::numeric_limits<std::uint32_t>::max() / 2 ||
+        bitsSize > std::numeric_limits<std::uint32_t>::max() / 2)
+        throw Exception("Bitmap too large for a metafile record");
+    const auto info = std::uint32_t(infoSize);
+    return {fixedSize, info, fixedSize + (info + 3) / 4 * 4, std::uint32_t(bitsSize)};
+}
+TRecordBuilder& PutDibPlace(TRecordBuilder& record, const TDibPlace& place) {
+    return record.U32(place.InfoOffset)
+        .U32(place.InfoSize)
+        .U32(place.BitsOffset)
+        .U32(place.BitsSize);
+}
+TRecordBuilder& PutDib(TRecordBuilder& record, const TDibBytes& dib) {
+    return record.Bytes(dib.Info).Align4().Bytes(dib.Bits);
+}
+
+TRecordBuilder& PutArea(TRecordBuilder& record, const TBltArea& area) {
+    return record.I32(area.X).I32(area.Y).I32(area.Width).I32(area.Height);
+}
+
+// STRETCHDIBITS up to its DIB: destination corner, source rectangle, the DIB's place,
+// usage, raster operation, destination size.
+constexpr std::uint32_t StretchDIBitsFixedSize = 80;
+TRecordBuilder StretchDIBitsFields(const TDeviceBox& bounds, const TBltArea& dest,
+                                   const TBltArea& source, const TDibPlace& place,
+                                   std::uint32_t usage, std::uint32_t rop) {
+    TRecordBuilder record(EMR_STRETCHDIBITS);
+    PutBounds(record, bounds).I32(dest.X).I32(dest.Y);
+    PutArea(record, source);
+    PutDibPlace(record, place).U32(usage).U32(rop).I32(dest.Width).I32(dest.Height);
+    return record;
+}
+
+// BITBLT and STRETCHBLT: the destination, the raster operation, the source corner, the
+// source device context's transform and background colour, the DIB's place.
+constexpr std::uint32_t BitBltFixedSize = 100, StretchBltFixedSize = 108;
+TRecordBuilder BltFields(std::uint32_t type, const TDeviceBox& bounds, const TBltArea& dest,
+                         const TDibBytes* source, TEmfPoint sourceCorner, std::uint32_t rop) {
+    constexpr std::uint32_t white = 0x00FFFFFF;
+    TRecordBuilder record(type);
+    PutBounds(record, bounds);
+    PutArea(record, dest).U32(rop).I32(sourceCorner.X).I32(sourceCorner.Y);
+    if (!source) return record.Zeros(6 * 4 + 6 * 4); // no transform, colour or bitmap
+    const std::uint32_t fixed = type == EMR_BITBLT ? BitBltFixedSize : StretchBltFixedSize;
+    record.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(white).U32(source->Usage);
+    return PutDibPlace(record, PlaceDib(fixed, source->Info.size(), source->Bits.size()));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> TextRecord(const TDeviceBox& bounds, const TTextOut& text,
+                                     const std::u16string& chars,
+                                     const std::vector<std::int32_t>& advances) {
+    const auto count = std::uint32_t(chars.size());
+    TRecordBuilder record = TextFields(EMR_EXTTEXTOUTW, bounds, text, count, 2);
+    PutChars(record, chars, count);
+    return FinishText(record, text, advances);
+}
+
+std::vector<std::uint8_t> AnsiTextRecord(const TDeviceBox& bounds, const TTextOut& text,
+                                         std::string_view chars,
+                                         const std::vector<std::int32_t>& advances) {
+    const auto count = std::uint32_t(chars.size());
+    TRecordBuilder record = TextFields(EMR_EXTTEXTOUTA, bounds, text, count, 1);
+    record.Bytes({reinterpret_cast<const std::uint8_t*>(chars.data()), chars.size()});
+    return FinishText(record, text, advances);
 }
 
 std::vector<std::uint8_t> StretchDIBitsRecord(const TDeviceBox& bounds, TEmfPoint dest,
                                               std::int32_t width, std::int32_t height,
                                               const TBitmap& bitmap, std::uint32_t rop) {
-    constexpr std::uint32_t infoOffset = 80; // after the fixed fields
     const bool mono = bitmap.PixelFormat() == TPixelFormat::pf1bit;
     const std::uint32_t infoSize = BitmapInfoHeaderSize + (mono ? 8 : 0);
     const auto imageSize = std::uint32_t(DibRowBytes(bitmap) * std::size_t(bitmap.Height()));
-    TRecordBuilder record(EMR_STRETCHDIBITS);
-    PutBounds(record, bounds)
-        .I32(dest.X)
-        .I32(dest.Y)
-        .I32(0) // the whole bitmap
-        .I32(0)
-        .I32(bitmap.Width())
-        .I32(bitmap.Height())
-        .U32(infoOffset)
-        .U32(infoSize)
-        .U32(infoOffset + infoSize)
-        .U32(imageSize)
-        .U32(DIB_RGB_COLORS)
-        .U32(rop)
-        .I32(width)
-        .I32(height);
+    const TDibPlace place = PlaceDib(StretchDIBitsFixedSize, infoSize, imageSize);
+    TRecordBuilder record =
+        StretchDIBitsFields(bounds, {dest.X, dest.Y, width, height},
+                            {0, 0, bitmap.Width(), bitmap.Height()}, place, DIB_RGB_COLORS, rop);
     PutBitmapInfo(record, bitmap, imageSize);
     return PutBitmapRows(record, bitmap).Take();
+}
+
+std::vector<std::uint8_t> StretchDIBitsRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                              const TBltArea& source, const TDibBytes& dib,
+                                              std::uint32_t rop) {
+    const TDibPlace place = PlaceDib(StretchDIBitsFixedSize, dib.Info.size(), dib.Bits.size());
+    TRecordBuilder record = StretchDIBitsFields(bounds, dest, source, place, dib.Usage, rop);
+    return PutDib(record, dib).Take();
+}
+
+std::vector<std::uint8_t> BitBltRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                       const TDibBytes* source, TEmfPoint sourceCorner,
+                                       std::uint32_t rop) {
+    TRecordBuilder record = BltFields(EMR_BITBLT, bounds, dest, source, sourceCorner, rop);
+    if (source) PutDib(record, *source);
+    return record.Take();
+}
+
+std::vector<std::uint8_t> StretchBltRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                           const TDibBytes* source, const TBltArea& sourceArea,
+                                           std::uint32_t rop) {
+    TRecordBuilder record =
+        BltFields(EMR_STRETCHBLT, bounds, dest, source, {sourceArea.X, sourceArea.Y}, rop);
+    record.I32(sourceArea.Width).I32(sourceArea.Height);
+    if (source) PutDib(record, *source);
+    return record.Take();
+}
+
+std::vector<std::uint8_t> SetDIBitsToDeviceRecord(const TDeviceBox& bounds, TEmfPoint dest,
+                                                  const TBltArea& source, std::uint32_t startScan,
+                                                  std::uint32_t scans, const TDibBytes& dib) {
+    constexpr std::uint32_t fixedSize = 76;
+    TRecordBuilder record(EMR_SETDIBITSTODEVICE);
+    PutBounds(record, bounds).I32(dest.X).I32(dest.Y);
+    PutArea(record, source);
+    PutDibPlace(record, PlaceDib(fixedSize, dib.Info.size(), dib.Bits.size()))
+        .U32(dib.Usage)
+        .U32(startScan)
+        .U32(scans);
+    return PutDib(record, dib).Take();
+}
+
+std::vector<std::uint8_t> PatternBrushRecord(std::uint32_t type, std::uint32_t slot,
+                                             const TDibBytes& dib) {
+    constexpr std::uint32_t fixedSize = 32;
+    TRecordBuilder record(type);
+    record.U32(slot).U32(dib.Usage);
+    PutDibPlace(record, PlaceDib(fixedSize, dib.Info.size(), dib.Bits.size()));
+    return PutDib(record, dib).Take();
 }
 
 } // namespace folianth::emf

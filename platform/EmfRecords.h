@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folianth::emf {
@@ -60,23 +61,53 @@ std::vector<std::uint8_t> FillRegionRecord(const TRegionRects& rects, std::uint3
 // The pixels a region covers, as an inclusive box.
 TDeviceBox RegionBox(const TRegionRects& rects);
 
-// EXTTEXTOUTW's fixed values.
+// The fixed values of EXTTEXTOUTW and EXTTEXTOUTA.
 struct TTextOut {
     std::uint32_t GraphicsMode = 1; // GM_COMPATIBLE
     float XScale = 0, YScale = 0;   // page units to 0.01 mm, for the compatible mode
     TEmfPoint Reference;
     std::uint32_t Options = 0;
+    // The rectangle that ETO_OPAQUE and ETO_CLIPPED use, logical units; (0, 0, -1, -1): none.
+    TBoxL Rectangle{0, 0, -1, -1};
+    // False: the record carries no spacing array (its offset is 0) and a player lays the
+    // characters out with its own font's advances.
+    bool Spacing = true;
 };
 // The text as UTF-16LE padded to four bytes, then `advances` (one or, with ETO_PDY, two
-// per character). The record has no clipping rectangle: (0, 0, -1, -1).
+// per character).
 std::vector<std::uint8_t> TextRecord(const TDeviceBox& bounds, const TTextOut& text,
                                      const std::u16string& chars,
                                      const std::vector<std::int32_t>& advances);
+// EXTTEXTOUTA: the same with one byte a character, in the code page of the font's charset.
+std::vector<std::uint8_t> AnsiTextRecord(const TDeviceBox& bounds, const TTextOut& text,
+                                         std::string_view chars,
+                                         const std::vector<std::int32_t>& advances);
 
 // STRETCHDIBITS of the whole bitmap as an uncompressed bottom-up DIB (24 bits, or 1 bit
 // with its two colours) onto the destination rectangle.
 std::vector<std::uint8_t> StretchDIBitsRecord(const TDeviceBox& bounds, TEmfPoint dest,
                                               std::int32_t width, std::int32_t height,
                                               const TBitmap& bitmap, std::uint32_t rop);
+// STRETCHDIBITS of the `source` rectangle of a DIB given as bytes (bottom-up rows count
+// the source's y from the last row, as the call does).
+std::vector<std::uint8_t> StretchDIBitsRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                              const TBltArea& source, const TDibBytes& dib,
+                                              std::uint32_t rop);
+// BITBLT, or with a source size STRETCHBLT: the source is a bitmap selected into a memory
+// device context, its y counted from the top. No source: the raster operation combines
+// only the brush and the destination, as PatBlt records it.
+std::vector<std::uint8_t> BitBltRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                       const TDibBytes* source, TEmfPoint sourceCorner,
+                                       std::uint32_t rop);
+std::vector<std::uint8_t> StretchBltRecord(const TDeviceBox& bounds, const TBltArea& dest,
+                                           const TDibBytes* source, const TBltArea& sourceArea,
+                                           std::uint32_t rop);
+// SETDIBITSTODEVICE: `scans` rows of the DIB starting at row `startScan`.
+std::vector<std::uint8_t> SetDIBitsToDeviceRecord(const TDeviceBox& bounds, TEmfPoint dest,
+                                                  const TBltArea& source, std::uint32_t startScan,
+                                                  std::uint32_t scans, const TDibBytes& dib);
+// CREATEDIBPATTERNBRUSHPT or CREATEMONOBRUSH: a brush whose pattern is the DIB.
+std::vector<std::uint8_t> PatternBrushRecord(std::uint32_t type, std::uint32_t slot,
+                                             const TDibBytes& dib);
 
 } // namespace folianth::emf

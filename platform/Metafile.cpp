@@ -93,8 +93,11 @@ std::vector<std::uint8_t> TMetafile::Bytes() const {
     const std::uint32_t total =
         emf::HeaderExtension2Size + std::uint32_t(FRecords.size()) + EofRecordSize;
     emf::TRecordBuilder header(emf::EMR_HEADER);
-    header.Rect(FBoundsLeft, FBoundsTop, FBoundsRight, FBoundsBottom)
-        .Rect(0, 0, FromPixels(FWidth, 25400) - 1, FromPixels(FHeight, 25400) - 1)
+    if (FBoundsFromSize)
+        header.Rect(0, 0, FWidth - 1, FHeight - 1);
+    else
+        header.Rect(FBoundsLeft, FBoundsTop, FBoundsRight, FBoundsBottom);
+    header.Rect(0, 0, FromPixels(FWidth, 25400) - 1, FromPixels(FHeight, 25400) - 1)
         .U32(emf::EmfSignature)
         .U32(emf::EmfVersion)
         .U32(total)

@@ -10,14 +10,19 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folianth {
 
 namespace emf {
 class TDeviceBox;
-}
+class TDeviceMapping;
+} // namespace emf
 
 // 0x00BBGGRR, as in the rest of the code base.
 using TColorRef = std::uint32_t;
@@ -36,6 +41,20 @@ struct TLogFont {
     std::uint8_t Italic = 0, Underline = 0, StrikeOut = 0, CharSet = 1;
     std::uint8_t OutPrecision = 0, ClipPrecision = 0, Quality = 0, PitchAndFamily = 0;
     std::u16string FaceName = u"Arial"; // at most 31 characters are kept
+};
+
+// A device-independent bitmap as records carry it: the BITMAPINFO (header, masks, colour
+// table) and the pixel bits, each as the caller's bytes, and how the colour table is read
+// (DIB_RGB_COLORS or DIB_PAL_COLORS). The recorder copies them without looking inside.
+struct TDibBytes {
+    std::span<const std::uint8_t> Info;
+    std::span<const std::uint8_t> Bits;
+    std::uint32_t Usage = 0;
+};
+
+// A rectangle of a bit-block transfer: its corner and its size.
+struct TBltArea {
+    std::int32_t X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // The recorded metafile: its size in pixels of the reference device (96 pixels per inch)
@@ -59,6 +78,15 @@ public:
     void SaveToFile(const std::string& fileName) const;
     // True when nothing has been recorded.
     bool Empty() const;
+    // What the header states as bounds: by default the box of what was drawn; with
+    // `wholeSize`, the whole of the metafile's size, for a picture whose frame is its own
+    // whatever its records draw.
+    void SetBoundsFromSize(bool wholeSize) { FBoundsFromSize = wholeSize; }
+    // The box of what was drawn, device pixels, inclusive: left, top, right, bottom;
+    // right below left when nothing was.
+    std::array<std::int32_t, 4> DrawnBounds() const {
+        return {FBoundsLeft, FBoundsTop, FBoundsRight, FBoundsBottom};
+    }
 
 private:
     friend class TMetafileCanvas;
@@ -67,7 +95,8 @@ private:
     void AddBounds(const emf::TDeviceBox& box);
 
     int FWidth = 0, FHeight = 0;
-    bool FRecording = false;            // a canvas is recording into the metafile
+    bool FRecording = false; // a canvas is recording into the metafile
+    bool FBoundsFromSize = false;
     std::vector<std::uint8_t> FRecords; // every record after the header, EMR_EOF excluded
     std::uint32_t FRecordCount = 0;
     std::uint16_t FHandleCount = 1; // object table size, entry 0 for the metafile itself
@@ -134,6 +163,12 @@ public:
     void SetPolyFillMode(std::uint32_t mode);
     void SetArcDirection(std::uint32_t direction);
     void SetStretchBltMode(std::uint32_t mode);
+    void SetROP2(std::uint32_t mode);
+    // The format has no record that moves the window origin: the system records the
+    // origin it arrives at.
+    void OffsetWindowOrg(std::int32_t dx, std::int32_t dy);
+    // The mapping in force (map mode, window, viewport, world transform).
+    const emf::TDeviceMapping& Mapping() const;
     // The record holds a whole number: the limit is rounded.
     void SetMiterLimit(float limit);
 
@@ -164,6 +199,8 @@ public:
     void AngleArc(std::int32_t x, std::int32_t y, std::uint32_t radius, float startAngle,
                   float sweepAngle);
     void SetPixel(std::int32_t x, std::int32_t y, TColorRef colour);
+    // FLOODFILLSURFACE (1) or FLOODFILLBORDER (0) from (x, y).
+    void ExtFloodFill(std::int32_t x, std::int32_t y, TColorRef colour, std::uint32_t mode);
 
     // Paths and clipping.
     void BeginPath();
@@ -183,6 +220,8 @@ public:
     // removes the clip.
     void SelectClipRegion(const std::vector<std::array<std::int32_t, 4>>& rects,
                           std::uint32_t mode);
+    // Moves the clip region by a logical offset.
+    void OffsetClipRgn(std::int32_t dx, std::int32_t dy);
     void FillRegion(const std::vector<std::array<std::int32_t, 4>>& rects, std::uint32_t brush);
 
     // Text and pictures (converted by the text and bitmap records' handlers).
@@ -192,9 +231,36 @@ public:
     // clipping rectangle (0, 0, -1, -1); ETO_NO_RECT is not recorded.
     void ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
                     const std::u16string& text, const std::vector<std::int32_t>& dx = {});
+    // ExtTextOut with all that the system's call takes: the rectangle that ETO_OPAQUE and
+    // ETO_CLIPPED use (logical units), and advances that may be left out: without them
+    // the record has no spacing array and a player measures the text with its own font.
+    struct TTextCall {
+        std::int32_t X = 0, Y = 0;
+        std::uint32_t Options = 0;
+        std::optional<std::array<std::int32_t, 4>> Rectangle; // left, top, right, bottom
+        std::vector<std::int32_t> Dx; // one a character (two with ETO_PDY), or none
+    };
+    void ExtTextOut(const TTextCall& call, const std::u16string& text);
+    // EXTTEXTOUTA: the bytes of the selected font's code page, one advance a byte.
+    void ExtTextOutA(const TTextCall& call, std::string_view text);
     // A 24-bit or 1-bit bitmap as a bottom-up DIB; raises Exception for an empty one.
     void StretchDIBits(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                        const TBitmap& bitmap, std::uint32_t rop = 0x00CC0020);
+    // Bitmaps given as DIB bytes (see emf::StretchDIBitsRecord and the others for what
+    // each record means by its source rectangle). `source` null: a transfer that uses no
+    // bitmap, only the brush and the destination (PatBlt).
+    void StretchDIBits(const TBltArea& dest, const TBltArea& source, const TDibBytes& dib,
+                       std::uint32_t rop);
+    void BitBlt(const TBltArea& dest, const TDibBytes* source, TEmfPoint sourceCorner,
+                std::uint32_t rop);
+    void StretchBlt(const TBltArea& dest, const TDibBytes* source, const TBltArea& sourceArea,
+                    std::uint32_t rop);
+    void SetDIBitsToDevice(const TBltArea& dest, TEmfPoint sourceCorner, std::uint32_t startScan,
+                           std::uint32_t scans, const TDibBytes& dib);
+    // Pattern brushes: a DIB's pattern, or a 1-bit pattern drawn in the text and
+    // background colours.
+    std::uint32_t CreateDIBPatternBrush(const TDibBytes& dib);
+    std::uint32_t CreateMonoBrush(const TDibBytes& dib);
 
     // A comment record (EMR_GDICOMMENT) with the given data.
     void Comment(const std::vector<std::uint8_t>& data);
@@ -213,6 +279,7 @@ private:
     TMetafile& FMetafile;
     // Which object table slots are in use (slot 0 is the metafile's own).
     std::vector<bool> FSlots;
+    std::set<std::uint32_t> FFreeSlots; // the deleted ones, below FSlots.size()
     std::unique_ptr<TDeviceState> FState;
 };
 

@@ -155,7 +155,46 @@ struct TMetafileCanvas::TDeviceState {
     // alignment in a cell as high as the font, the ascent taken as four fifths of it.
     TDeviceBox TextBox(std::int32_t x, std::int32_t y, const std::vector<std::int32_t>& dx,
                        bool pdy) const;
+    // The pixels a bit-block transfer covers: its far edges are not.
+    TDeviceBox BltBox(const TBltArea& dest) const {
+        const auto inward = [](std::int32_t extent) {
+            return extent > 0 ? 1 : extent < 0 ? -1 : 0;
+        };
+        return Box(dest.X, dest.Y, double(dest.X) + dest.Width - inward(dest.Width),
+                   double(dest.Y) + dest.Height - inward(dest.Height));
+    }
+    // A text record's fixed values for a call, and the box it draws over.
+    emf::TTextOut TextOut(const TTextCall& call, std::size_t chars) const;
+    TDeviceBox TextCallBox(const TTextCall& call, std::size_t chars) const;
 };
+
+emf::TTextOut TMetafileCanvas::TDeviceState::TextOut(const TTextCall& call,
+                                                     std::size_t chars) const {
+    emf::TTextOut out;
+    out.GraphicsMode = Dc.Advanced ? emf::GM_ADVANCED : emf::GM_COMPATIBLE;
+    if (!Dc.Advanced) {
+        out.XScale = float(std::fabs(Dc.Mapping.ScaleX()) * HundredthsMmPerPixel);
+        out.YScale = float(std::fabs(Dc.Mapping.ScaleY()) * HundredthsMmPerPixel);
+    }
+    out.Reference = {call.X, call.Y};
+    // The record always carries its rectangle, so it must not say otherwise.
+    out.Options = call.Options & ~emf::ETO_NO_RECT;
+    if (call.Rectangle) {
+        const auto& r = *call.Rectangle;
+        out.Rectangle = {r[0], r[1], r[2], r[3]};
+    }
+    // An empty text keeps its (empty) spacing array.
+    out.Spacing = !call.Dx.empty() || chars == 0;
+    return out;
+}
+
+TDeviceBox TMetafileCanvas::TDeviceState::TextCallBox(const TTextCall& call,
+                                                      std::size_t chars) const {
+    if (chars == 0) return {};
+    const bool pdy = (call.Options & emf::ETO_PDY) != 0;
+    return TextBox(call.X, call.Y,
+                   call.Dx.empty() ? DefaultAdvances(chars, pdy, Dc.FontHeight) : call.Dx, pdy);
+}
 
 TDeviceBox TMetafileCanvas::TDeviceState::TextBox(std::int32_t x, std::int32_t y,
                                                   const std::vector<std::int32_t>& dx,
@@ -213,15 +252,18 @@ void TMetafileCanvas::Draw(std::vector<std::uint8_t> record, const TDeviceBox& b
 // Objects
 
 std::uint32_t TMetafileCanvas::NewSlot() {
-    const auto free = std::find(FSlots.begin() + 1, FSlots.end(), false);
-    const auto slot = std::uint32_t(free - FSlots.begin());
+    // The lowest free slot: a deleted one, else a new one at the end.
+    const bool reuse = !FFreeSlots.empty();
+    const auto slot = reuse ? *FFreeSlots.begin() : std::uint32_t(FSlots.size());
     // The header counts the object table in 16 bits.
     if (slot >= std::numeric_limits<std::uint16_t>::max())
         throw Exception("Too many objects in a metafile");
-    if (free == FSlots.end())
+    if (reuse) {
+        FFreeSlots.erase(FFreeSlots.begin());
+        FSlots[slot] = true;
+    } else {
         FSlots.push_back(true);
-    else
-        *free = true;
+    }
     FMetafile.FHandleCount = std::max<std::uint16_t>(FMetafile.FHandleCount, slot + 1);
     return slot;
 }
@@ -302,6 +344,7 @@ void TMetafileCanvas::DeleteObject(std::uint32_t object) {
     if (object & emf::StockObjectFlag) throw Exception("Stock objects cannot be deleted");
     RequireObject(object);
     FSlots[object] = false;
+    FFreeSlots.insert(object);
     FState->FontHeights.erase(object);
     Emit(TRecordBuilder(emf::EMR_DELETEOBJECT).U32(object).Take());
 }
@@ -404,6 +447,31 @@ void TMetafileCanvas::SetArcDirection(std::uint32_t direction) {
 
 void TMetafileCanvas::SetStretchBltMode(std::uint32_t mode) {
     Emit(ValueRecord(emf::EMR_SETSTRETCHBLTMODE, mode));
+}
+
+void TMetafileCanvas::SetROP2(std::uint32_t mode) {
+    Emit(ValueRecord(emf::EMR_SETROP2, mode));
+}
+
+namespace {
+
+std::int32_t Offset(std::int32_t origin, std::int32_t delta) {
+    const std::int64_t moved = std::int64_t(origin) + delta;
+    if (moved < std::numeric_limits<std::int32_t>::min() ||
+        moved > std::numeric_limits<std::int32_t>::max())
+        throw Exception("Origin out of range");
+    return std::int32_t(moved);
+}
+
+} // namespace
+
+void TMetafileCanvas::OffsetWindowOrg(std::int32_t dx, std::int32_t dy) {
+    const auto& mapping = FState->Dc.Mapping;
+    SetWindowOrg(Offset(mapping.WindowOrgX(), dx), Offset(mapping.WindowOrgY(), dy));
+}
+
+const emf::TDeviceMapping& TMetafileCanvas::Mapping() const {
+    return FState->Dc.Mapping;
 }
 
 void TMetafileCanvas::SetMiterLimit(float limit) {
@@ -552,6 +620,13 @@ void TMetafileCanvas::SetPixel(std::int32_t x, std::int32_t y, TColorRef colour)
          FState->Box({{x, y}}));
 }
 
+void TMetafileCanvas::ExtFloodFill(std::int32_t x, std::int32_t y, TColorRef colour,
+                                   std::uint32_t mode) {
+    // What a fill floods is known only on a device: the bounds hold the start point.
+    Draw(TRecordBuilder(emf::EMR_EXTFLOODFILL).I32(x).I32(y).U32(colour).U32(mode).Take(),
+         FState->Box({{x, y}}));
+}
+
 // ---------------------------------------------------------------------------------------
 // Paths and clipping
 
@@ -623,6 +698,10 @@ void TMetafileCanvas::SelectClipRegion(const std::vector<std::array<std::int32_t
     Emit(emf::ClipRegionRecord(rects, mode));
 }
 
+void TMetafileCanvas::OffsetClipRgn(std::int32_t dx, std::int32_t dy) {
+    Emit(PairRecord(emf::EMR_OFFSETCLIPRGN, dx, dy));
+}
+
 void TMetafileCanvas::FillRegion(const std::vector<std::array<std::int32_t, 4>>& rects,
                                  std::uint32_t brush) {
     RequireObject(brush);
@@ -635,34 +714,78 @@ void TMetafileCanvas::FillRegion(const std::vector<std::array<std::int32_t, 4>>&
 void TMetafileCanvas::ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
                                  const std::u16string& text, const std::vector<std::int32_t>& dx) {
     const bool pdy = (options & emf::ETO_PDY) != 0;
-    if (!dx.empty() && dx.size() != text.size() * (pdy ? 2 : 1))
-        throw Exception("ExtTextOut: " + std::to_string(dx.size()) + " advances for " +
-                        std::to_string(text.size()) + " characters");
-    const auto& dc = FState->Dc;
-    const std::vector<std::int32_t> advances =
-        dx.empty() ? DefaultAdvances(text.size(), pdy, dc.FontHeight) : dx;
-    emf::TTextOut out;
-    out.GraphicsMode = dc.Advanced ? emf::GM_ADVANCED : emf::GM_COMPATIBLE;
-    if (!dc.Advanced) {
-        out.XScale = float(std::fabs(dc.Mapping.ScaleX()) * HundredthsMmPerPixel);
-        out.YScale = float(std::fabs(dc.Mapping.ScaleY()) * HundredthsMmPerPixel);
-    }
-    out.Reference = {x, y};
-    // The record always carries its rectangle, so it must not say otherwise.
-    out.Options = options & ~emf::ETO_NO_RECT;
-    const TDeviceBox box = text.empty() ? TDeviceBox() : FState->TextBox(x, y, advances, pdy);
-    Draw(emf::TextRecord(box, out, text, advances), box);
+    TTextCall call{x, y, options, std::nullopt, dx};
+    if (dx.empty()) call.Dx = DefaultAdvances(text.size(), pdy, FState->Dc.FontHeight);
+    ExtTextOut(call, text);
+}
+
+namespace {
+
+void RequireAdvances(const TMetafileCanvas::TTextCall& call, std::size_t chars) {
+    const bool pdy = (call.Options & emf::ETO_PDY) != 0;
+    if (!call.Dx.empty() && call.Dx.size() != chars * (pdy ? 2 : 1))
+        throw Exception("ExtTextOut: " + std::to_string(call.Dx.size()) + " advances for " +
+                        std::to_string(chars) + " characters");
+}
+
+} // namespace
+
+void TMetafileCanvas::ExtTextOut(const TTextCall& call, const std::u16string& text) {
+    RequireAdvances(call, text.size());
+    const TDeviceBox box = FState->TextCallBox(call, text.size());
+    Draw(emf::TextRecord(box, FState->TextOut(call, text.size()), text, call.Dx), box);
+}
+
+void TMetafileCanvas::ExtTextOutA(const TTextCall& call, std::string_view text) {
+    RequireAdvances(call, text.size());
+    const TDeviceBox box = FState->TextCallBox(call, text.size());
+    Draw(emf::AnsiTextRecord(box, FState->TextOut(call, text.size()), text, call.Dx), box);
 }
 
 void TMetafileCanvas::StretchDIBits(std::int32_t x, std::int32_t y, std::int32_t width,
                                     std::int32_t height, const TBitmap& bitmap, std::uint32_t rop) {
     if (bitmap.Width() == 0 || bitmap.Height() == 0)
         throw Exception("StretchDIBits: the bitmap is empty");
-    // The destination's pixels: its far edges are not covered.
-    const auto inward = [](std::int32_t extent) { return extent > 0 ? 1 : extent < 0 ? -1 : 0; };
-    const TDeviceBox box =
-        FState->Box(x, y, double(x) + width - inward(width), double(y) + height - inward(height));
+    const TDeviceBox box = FState->BltBox({x, y, width, height});
     Draw(emf::StretchDIBitsRecord(box, {x, y}, width, height, bitmap, rop), box);
+}
+
+void TMetafileCanvas::StretchDIBits(const TBltArea& dest, const TBltArea& source,
+                                    const TDibBytes& dib, std::uint32_t rop) {
+    const TDeviceBox box = FState->BltBox(dest);
+    Draw(emf::StretchDIBitsRecord(box, dest, source, dib, rop), box);
+}
+
+void TMetafileCanvas::BitBlt(const TBltArea& dest, const TDibBytes* source, TEmfPoint sourceCorner,
+                             std::uint32_t rop) {
+    const TDeviceBox box = FState->BltBox(dest);
+    Draw(emf::BitBltRecord(box, dest, source, sourceCorner, rop), box);
+}
+
+void TMetafileCanvas::StretchBlt(const TBltArea& dest, const TDibBytes* source,
+                                 const TBltArea& sourceArea, std::uint32_t rop) {
+    const TDeviceBox box = FState->BltBox(dest);
+    Draw(emf::StretchBltRecord(box, dest, source, sourceArea, rop), box);
+}
+
+void TMetafileCanvas::SetDIBitsToDevice(const TBltArea& dest, TEmfPoint sourceCorner,
+                                        std::uint32_t startScan, std::uint32_t scans,
+                                        const TDibBytes& dib) {
+    const TDeviceBox box = FState->BltBox(dest);
+    const TBltArea source{sourceCorner.X, sourceCorner.Y, dest.Width, dest.Height};
+    Draw(emf::SetDIBitsToDeviceRecord(box, {dest.X, dest.Y}, source, startScan, scans, dib), box);
+}
+
+std::uint32_t TMetafileCanvas::CreateDIBPatternBrush(const TDibBytes& dib) {
+    const std::uint32_t slot = NewSlot();
+    Emit(emf::PatternBrushRecord(emf::EMR_CREATEDIBPATTERNBRUSHPT, slot, dib));
+    return slot;
+}
+
+std::uint32_t TMetafileCanvas::CreateMonoBrush(const TDibBytes& dib) {
+    const std::uint32_t slot = NewSlot();
+    Emit(emf::PatternBrushRecord(emf::EMR_CREATEMONOBRUSH, slot, dib));
+    return slot;
 }
 
 void TMetafileCanvas::Comment(const std::vector<std::uint8_t>& data) {

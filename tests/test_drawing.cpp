@@ -72,6 +72,20 @@ TEST(Drawing, StyleAndColourRules) {
     EXPECT_TRUE(ValidPdf(r.Finish()));
 }
 
+// "Q" takes back a dash set after its "q": setting that dash again must be written.
+TEST(Drawing, RestoringTheStateBringsBackItsDash) {
+    RunningDocument r;
+    TPDFPage& p = r.page();
+    p.SetDash("[3] 0");
+    p.GStateSave();
+    p.SetDash("[1 1] 0");
+    p.GStateRestore();
+    p.SetDash("[3] 0"); // in force again: nothing to write
+    p.SetDash("[1 1] 0");
+    EXPECT_EQ(r.Drawn(), (Lines{"[3] 0 d", "q", "[1 1] 0 d", "Q", "[1 1] 0 d"}));
+    EXPECT_TRUE(ValidPdf(r.Finish()));
+}
+
 TEST(Drawing, ArcsAndPies) {
     RunningDocument full;
     // Same start and end point: a full ellipse in four segments.

@@ -892,9 +892,10 @@ TEST(EmfParser, PathBrackets) {
          Join({begin, {At(10, 10) + " m", At(40, 10) + " l", "h", "S", "n"}})},
         {"an aborted path", bracket(triangle, [](Canvas& c) { c.AbortPath(); }),
          Join({begin, closedTriangle, {"n"}})},
+        // The path moves behind the "q": a "q" may not stand inside a path.
         {"a clip to the path",
          bracket(triangle, [](Canvas& c) { c.SelectClipPath(emf::RGN_COPY); }),
-         Join({begin, closedTriangle, {"q", "W", "n"}})},
+         Join({{"n", "q", At(0, 0) + " m"}, closedTriangle, {"W", "n"}})},
     });
 }
 

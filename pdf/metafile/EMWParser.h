@@ -190,6 +190,9 @@ private:
     bool FArcCCW;
     TColorRef FLastFillColor;
     bool FInText, FInPath, FNullBrush;
+    // Where the page's content stood when the path bracket began: a clip to the path moves
+    // the path's lines behind the "q" that opens the clip.
+    std::size_t FPathMark = 0;
     std::size_t FRecordCount = 0;
     bool FStateDirty;
 };

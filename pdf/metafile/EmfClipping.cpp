@@ -24,6 +24,22 @@ std::vector<TRectL> ReadRegion(const TEmfRecord& r, std::uint32_t at) {
     return rects;
 }
 
+// Whether every line is a path construction operator (m, l, c, v, y, re, h).
+bool OnlyPathConstruction(std::string_view lines) {
+    while (!lines.empty()) {
+        const std::size_t end = lines.find("\r\n");
+        if (end == std::string_view::npos) return false;
+        const std::string_view line = lines.substr(0, end);
+        const std::size_t space = line.rfind(' ');
+        const std::string_view op = space == std::string_view::npos ? line : line.substr(space + 1);
+        if (op != "m" && op != "l" && op != "c" && op != "v" && op != "y" && op != "re" &&
+            op != "h")
+            return false;
+        lines.remove_prefix(end + 2);
+    }
+    return true;
+}
+
 } // namespace
 
 // The clip's number goes into the device context's state, so that a RestoreDC can tell
@@ -64,10 +80,20 @@ void TEMWParser::IntersectClipRect(const TEmfRecord& r) {
     FPage.NewPath();
 }
 
-// Clips to the path built since EMR_BEGINPATH, whatever the record's mode.
+// Clips to the path built since EMR_BEGINPATH, whatever the record's mode. The path's
+// lines are already in the content, but "q" may not stand inside a path: they are taken
+// out and written again after the "q" (and after the "Q" of a clip being replaced). When
+// anything but path construction was written since the bracket began, the content stays
+// as it is.
 void TEMWParser::SelectClipPath() {
+    std::string path = FPage.TakeContentFrom(FPathMark);
+    if (!OnlyPathConstruction(path)) {
+        FPage.AppendPathLines(path);
+        path.clear();
+    }
     if (FClipPushed) CloseClip(false);
     OpenClip();
+    FPage.AppendPathLines(path);
     FPage.Clip();
     FClipRectValid = false;
     FPage.NewPath();

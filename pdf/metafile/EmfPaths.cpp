@@ -11,6 +11,7 @@ namespace folianth {
 void TEMWParser::BeginPath() {
     FInPath = true;
     FPage.NewPath();
+    FPathMark = FPage.ContentSize();
     const TExtPoint from = Map(FCurrentPos);
     FPage.MoveTo(from.X, from.Y);
 }

@@ -1,4 +1,5 @@
 #include "pdf/page/PDFPage.h"
+#include "platform/Metafile.h"
 
 #include "pdf/FlateEncoder.h"
 #include "pdf/PDFActions.h"
@@ -64,6 +65,7 @@ void TPDFPage::SetSize(int size) {
         FHeightPt = PaperSizes[size].height;
     }
     SetOrientation(FOrientation);
+    ResizeCanvas();
 }
 
 void TPDFPage::SetWidth(int value) {
@@ -72,6 +74,7 @@ void TPDFPage::SetWidth(int value) {
     if (points == FWidthPt) return;
     FWidthPt = points;
     FSize = psCustom;
+    ResizeCanvas();
 }
 
 void TPDFPage::SetHeight(int value) {
@@ -80,6 +83,7 @@ void TPDFPage::SetHeight(int value) {
     if (points == FHeightPt) return;
     FHeightPt = points;
     FSize = psCustom;
+    ResizeCanvas();
 }
 
 void TPDFPage::SetOrientation(int orientation) {
@@ -124,6 +128,20 @@ void TPDFPage::AppendLine(std::string_view line) {
     FContent += "\r\n";
 }
 
+std::string TPDFPage::TakeContentFrom(std::size_t mark) {
+    if (mark >= FContent.size()) return {};
+    std::string taken = FContent.substr(mark);
+    FContent.resize(mark);
+    return taken;
+}
+
+void TPDFPage::AppendPathLines(std::string_view lines) {
+    if (lines.empty()) return;
+    EndText();
+    FContent += lines;
+    FPathBegun = true;
+}
+
 std::vector<std::string> TPDFPage::ContentLines() const {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -151,6 +169,7 @@ void TPDFPage::EndText() {
 void TPDFPage::GStateSave() {
     EndText();
     ++FGStateDepth;
+    FDashAtSave.push_back(FDash);
     AppendLine("q");
 }
 
@@ -159,6 +178,12 @@ void TPDFPage::GStateRestore() {
     EndText();
     AppendLine("Q");
     --FGStateDepth;
+    // "Q" brings back the dash of the matching "q": remember that one, or a later SetDash
+    // of the dash set inside would be skipped and the line drawn with the wrong pattern.
+    if (!FDashAtSave.empty()) {
+        FDash = std::move(FDashAtSave.back());
+        FDashAtSave.pop_back();
+    }
     // The font was selected inside the state just left: select it again before more text.
     if (FGStateDepth < FFontDepth) FFontChanged = true;
 }

@@ -24,6 +24,8 @@ class TPDFImage;
 class TPDFAction;
 class TPDFCustomAnnotation;
 class TPDFActionAnnotation;
+class TMetafile;
+class TMetafileCanvas;
 
 enum TPDFPageSize {
     psCustom,
@@ -81,6 +83,12 @@ public:
 
     // --- content ----------------------------------------------------------------------
     void AppendLine(std::string_view line);
+    // For a writer that must put "q" in front of a path it has already built: the content's
+    // length as a mark, the content written since a mark taken out of the page, and path
+    // construction lines put back (the path then counts as begun).
+    std::size_t ContentSize() const { return FContent.size(); }
+    std::string TakeContentFrom(std::size_t mark);
+    void AppendPathLines(std::string_view lines);
     void BeginText();
     void EndText();
     void GStateSave();
@@ -186,9 +194,15 @@ public:
     }
     TPDFDocument& Document() const { return FDoc; }
 
-    // The page's drawing canvas; pages without one are valid and convert nothing.
-    void CreateCanvas() {}
-    void CloseCanvas() {}
+    // The page's drawing canvas: a recorded metafile of the page's size on the reference
+    // device (96 pixels per inch), resized with the page. CloseCanvas converts what was
+    // drawn into page content underneath everything drawn on the page directly; pages
+    // without a canvas are valid and convert nothing.
+    void CreateCanvas();
+    void CloseCanvas();
+    void FreeCanvas();
+    TMetafileCanvas* Canvas() const { return FCanvas.get(); }
+    TMetafile* Metafile() const { return FMetafile.get(); }
 
     // --- writing ----------------------------------------------------------------------
     int ObjectNumber() const { return FObjectNumber; }
@@ -240,6 +254,7 @@ private:
     bool FUseText = false, FUseImageB = false, FUseImageC = false;
     bool FPathBegun = false;
     std::string FDash = "[] 0";
+    std::vector<std::string> FDashAtSave; // FDash at each open "q"
     std::string FFontName = "Helvetica";
     TFontStyles FFontStyle;
     double FFontSize = 8;
@@ -256,6 +271,11 @@ private:
     std::vector<std::unique_ptr<TPDFCustomAnnotation>> FAnnotations;
     bool FIsWatermark = false;
     std::array<double, 6> FMatrix = {1, 0, 0, 1, 0, 0};
+    // The canvas records into the metafile: declared after it, so it goes first.
+    std::unique_ptr<TMetafile> FMetafile;
+    std::unique_ptr<TMetafileCanvas> FCanvas;
+    void ResizeCanvas();
+    void ConvertCanvas();
 };
 
 } // namespace folianth
