@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folianth {
@@ -28,10 +29,23 @@ std::string FindFontForCharset(std::uint8_t charset);
 // Whether `name` is an installed TrueType face covering the character set.
 bool IsTrueTypeFace(const std::string& name, std::uint8_t charset);
 
+// The first installed TrueType face that has a glyph for every character of `text`
+// (UTF-16); empty when none has them all.
+std::string FindFontForText(std::u16string_view text);
+
+// Where the face that TFontFaceData::Open(name, style) reads lives: its file and its index
+// in a collection. Raises Exception "Cannot recieve data from font" when there is none.
+struct TFaceFile {
+    std::string File;
+    int Index = 0;
+};
+TFaceFile FindFaceFile(const std::string& name, std::uint8_t style);
+
 // Metrics in 1/1000 em.
 struct TFaceMetrics {
     int Ascent = 0, Descent = 0;               // as text metrics report them (positive)
     int OutlineAscent = 0, OutlineDescent = 0; // typographic, descent negative
+    int AvgCharWidth = 0;                      // 0 when the face does not state it
     double ItalicAngle = 0;                    // degrees
     std::array<int, 4> FontBBox{};             // left, bottom, right, top
     bool FixedPitch = false;

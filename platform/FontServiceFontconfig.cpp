@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
 
@@ -226,6 +227,8 @@ public:
             m.Descent = Scale(os2->usWinDescent);
             m.OutlineAscent = Scale(os2->sTypoAscender);
             m.OutlineDescent = Scale(os2->sTypoDescender);
+            m.AvgCharWidth = LatinAverageWidth();
+            if (m.AvgCharWidth == 0) m.AvgCharWidth = Scale(os2->xAvgCharWidth);
         } else {
             m.Ascent = m.OutlineAscent = Scale(FFace->ascender);
             m.Descent = Scale(-FFace->descender);
@@ -236,6 +239,22 @@ public:
                       Scale(FFace->bbox.yMax)};
         m.FixedPitch = FT_IS_FIXED_WIDTH(FFace);
         return m;
+    }
+
+    // The average width that the text metrics of the system report: the original
+    // definition of the OS/2 table's average, lower-case letters and the space weighted by
+    // their frequency in English. Later versions of the table average all glyphs, which
+    // for a large face is much wider than its text. 0 when the face lacks one of them.
+    int LatinAverageWidth() const {
+        static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                        56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+        long sum = 0;
+        for (int i = 0; i < 27; ++i) {
+            const char32_t c = i < 26 ? char32_t('a' + i) : U' ';
+            if (FT_Get_Char_Index(FFace, c) == 0) return 0;
+            sum += long(CharAdvance(c)) * weights[i];
+        }
+        return int(sum / 1000);
     }
 
     int CharAdvance(char32_t c) const override {
@@ -274,12 +293,24 @@ bool ResolveFontFace(std::string& name, std::uint8_t& style) {
     return false;
 }
 
-std::unique_ptr<TFontFaceData> TFontFaceData::Open(const std::string& name, std::uint8_t style) {
+namespace {
+// The face read for a name and style: the one in that style, else the first of the name.
+Face ChosenFace(const std::string& name, std::uint8_t style) {
     const std::vector<Face> faces = FacesFor(name);
     const Face* face = FaceWithStyle(faces, style);
     if (!face && !faces.empty()) face = &faces.front();
     if (!face) throw Exception(CannotReceive);
-    auto data = std::make_unique<FreeTypeFace>(*face);
+    return *face;
+}
+} // namespace
+
+TFaceFile FindFaceFile(const std::string& name, std::uint8_t style) {
+    const Face face = ChosenFace(name, style);
+    return {face.file, face.index};
+}
+
+std::unique_ptr<TFontFaceData> TFontFaceData::Open(const std::string& name, std::uint8_t style) {
+    auto data = std::make_unique<FreeTypeFace>(ChosenFace(name, style));
     if (!data->TableSize("glyf")) throw Exception(CannotReceive); // CFF outlines are not TrueType
     return data;
 }
@@ -338,27 +369,55 @@ bool CoversCharset(const std::string& family, std::uint8_t charset) {
 }
 } // namespace
 
-std::string FindFontForCharset(std::uint8_t charset) {
-    if (charset == 1) charset = 0;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcLangSet* langs = FcLangSetCreate();
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(LanguageOf(charset)));
-    FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
-    FcFontSet* set = FcFontList(Config(), pattern, objects);
+namespace {
+template <auto Destroy> struct FcDeleter {
+    template <typename T> void operator()(T* p) const { Destroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, FcDeleter<FcPatternDestroy>>;
+
+// The alphabetically first TrueType family that matches `pattern`; empty when none does.
+// Sorted, since the file system's order is not stable.
+std::string FirstTrueTypeFamily(const PatternPtr& pattern) {
+    FcPatternAddString(pattern.get(), FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    const std::unique_ptr<FcObjectSet, FcDeleter<FcObjectSetDestroy>> objects(
+        FcObjectSetBuild(FC_FAMILY, nullptr));
+    const std::unique_ptr<FcFontSet, FcDeleter<FcFontSetDestroy>> set(
+        FcFontList(Config(), pattern.get(), objects.get()));
     std::vector<std::string> families;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* value = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &value) == FcResultMatch)
             families.push_back(reinterpret_cast<const char*>(value));
     }
-    if (set) FcFontSetDestroy(set);
-    FcObjectSetDestroy(objects);
-    FcLangSetDestroy(langs);
-    FcPatternDestroy(pattern);
-    std::sort(families.begin(), families.end()); // the file system's order is not stable
+    std::sort(families.begin(), families.end());
     return families.empty() ? std::string() : families.front();
+}
+} // namespace
+
+std::string FindFontForCharset(std::uint8_t charset) {
+    if (charset == 1) charset = 0;
+    const PatternPtr pattern(FcPatternCreate());
+    const std::unique_ptr<FcLangSet, FcDeleter<FcLangSetDestroy>> langs(FcLangSetCreate());
+    FcLangSetAdd(langs.get(), reinterpret_cast<const FcChar8*>(LanguageOf(charset)));
+    FcPatternAddLangSet(pattern.get(), FC_LANG, langs.get()); // copies the set
+    return FirstTrueTypeFamily(pattern);
+}
+
+std::string FindFontForText(std::u16string_view text) {
+    const std::unique_ptr<FcCharSet, FcDeleter<FcCharSetDestroy>> chars(FcCharSetCreate());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        // Controls and spaces are not drawn: any face will do for them.
+        if (c > 0x20 && (c < 0x7F || c > 0xA0)) FcCharSetAddChar(chars.get(), c);
+    }
+    const PatternPtr pattern(FcPatternCreate());
+    FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get()); // takes a reference
+    return FirstTrueTypeFamily(pattern);
 }
 
 bool IsTrueTypeFace(const std::string& name, std::uint8_t charset) {

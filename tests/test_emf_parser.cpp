@@ -528,8 +528,9 @@ TEST(EmfParser, RestoreDCBringsTheSavedStateBack) {
              c.RestoreDC(-1);
              c.Polygon(Triangle);
          },
-         Join({{"1 0 0 RG", "0.75 w", "0 1 0 rg", "0 0 0 RG", "1 1 1 rg", "0 0 1 rg", "1 0 0 RG",
-                "0 1 0 rg", "n"},
+         Join({{"1 0 0 RG", "0.75 w", "0 1 0 rg", "0 0 0 RG", "1 1 1 rg", "0 0 0 rg", "BT",
+                "10.5 0 0 10.5 0 832.4975 Tm", "/TT2 1 Tf", "(A) Tj", "0 0 1 rg", "1 0 0 RG",
+                "0 1 0 rg", "ET", "n"},
                TriangleLines,
                {"h", "B*"}})},
         {"a null brush ends with the restore",
@@ -595,7 +596,8 @@ TEST(EmfParser, TextModeAndPathBracket) {
              c.SaveDC();
              c.Rectangle(0, 0, 40, 40);
          },
-         {"0 0 1 rg", "0 0 0 rg", "0 812 30 30 re", "f"}},
+         {"1 0 0 rg", "BT", "10.5 0 0 10.5 0 832.4975 Tm", "/TT2 1 Tf", "(A) Tj", "0 0 1 rg",
+          "0 0 0 rg", "ET", "0 812 30 30 re", "f"}},
         {"no text inside a path bracket",
          [](Canvas& c) {
              c.BeginPath();
@@ -858,7 +860,8 @@ TEST(EmfParser, PathBrackets) {
     const auto triangle = [](Canvas& c) { c.Polygon(Triangle); };
     const Lines closedTriangle = Join({TriangleLines, {"h"}});
     Check({
-        {"two polygons, one path, one fill",
+        // The fill mode in force (ALTERNATE here) chooses the rule.
+        {"two polygons, one path, one even-odd fill",
          bracket(
              [&](Canvas& c) {
                  c.Polygon(Triangle);
@@ -867,7 +870,7 @@ TEST(EmfParser, PathBrackets) {
              [](Canvas& c) { c.FillPath(); }),
          Join({begin,
                closedTriangle,
-               {At(0, 40) + " m", At(40, 40) + " l", At(40, 80) + " l", "h", "f", "n"}})},
+               {At(0, 40) + " m", At(40, 40) + " l", At(40, 80) + " l", "h", "f*", "n"}})},
         // A polygon in a bracket is closed too, or its stroke would lack its last side.
         {"a stroked polygon", bracket(triangle, [](Canvas& c) { c.StrokePath(); }),
          Join({begin, closedTriangle, {"S", "n"}})},
@@ -1080,4 +1083,32 @@ TEST(EmfParser, DrawingLandsWhereItShouldOnTheRenderedPage) {
     EXPECT_EQ(page.At(340, 95), RGBColor(0, 0, 255));
     EXPECT_EQ(page.At(340, 130), white); // inside the rectangle, outside the clip
     EXPECT_EQ(page.At(400, 95), white);
+}
+
+// Geometric pens keep their end caps, joins and width-long dashes; cosmetic pens draw
+// round-ended and wide ones solid. The "Q" that ends a clip brings back the cap, join and
+// dash of its "q": those the pen in force asks for are set again.
+TEST(EmfParser, GeometricPensKeepCapsJoinsAndDashes) {
+    const Lines lines = Play(Record([](Canvas& c) {
+        c.SelectObject(c.ExtCreatePen(
+            emf::PS_GEOMETRIC | emf::PS_DASH | emf::PS_ENDCAP_FLAT | emf::PS_JOIN_BEVEL, 4, Black));
+        c.IntersectClipRect(0, 0, 100, 100);
+        c.SelectObject(c.ExtCreatePen(emf::PS_GEOMETRIC | emf::PS_SOLID | emf::PS_ENDCAP_SQUARE |
+                                          emf::PS_JOIN_MITER,
+                                      4, Black));
+        c.SelectClipRegion({}, emf::RGN_COPY); // the clip ends
+        Pen(c, emf::PS_DASH, 4, Black);        // cosmetic and wide: solid, round ends
+    }));
+    const std::string all = [&] {
+        std::string s;
+        for (const auto& l : lines)
+            s += l + "\n";
+        return s;
+    }();
+    // Dash four widths on, four off (3 page units wide at 72/96), flat caps, bevel joins.
+    EXPECT_NE(all.find("[12 12] 0 d\n3 w\n0 J\n2 j\nq\n"), std::string::npos) << all;
+    // Inside the clip: solid, square caps, mitre joins; after its end the same again.
+    EXPECT_NE(all.find("[] 0 d\n2 J\n0 j\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("Q\n3 w\n0 0 0 RG\n0 0 0 rg\n2 J\n0 j\n[] 0 d\n"), std::string::npos) << all;
+    EXPECT_EQ(lines.back(), "1 J") << all;
 }

@@ -9,6 +9,7 @@
 // the world translation being kept already scaled (FWorldDX = Dx × FXScale).
 
 #include "pdf/metafile/EMWParser.h"
+#include "pdf/metafile/EmfText.h"
 
 #include "pdf/PDFDocument.h"
 #include "pdf/page/PDFPage.h"
@@ -36,9 +37,13 @@ constexpr TColorRef DefaultPalette[20] = {
 // otherwise become numbers that PDF readers cannot hold.
 constexpr double PageLimit = 1e9;
 
+} // namespace
+
 double Bounded(double value) {
     return std::clamp(value, -PageLimit, PageLimit);
 }
+
+namespace {
 
 bool IsTextRecord(std::uint32_t type) {
     return type == EMR_EXTTEXTOUTA || type == EMR_EXTTEXTOUTW || type == EMR_SMALLTEXTOUT;
@@ -124,6 +129,9 @@ void TEMWParser::ResetState() {
     FPenColor = FBrushColor = 0;
     FPenStyle = PS_SOLID;
     FPenWidth = 0;
+    FPenDash.clear();
+    FLineCap = 1;
+    FLineJoin = 0;
     FFont = FDC.State().Font;
     FTextVAlign = FTextHAlign = 0;
     FUpdateCP = false;
@@ -294,8 +302,12 @@ void TEMWParser::Dispatch(const TEmfRecord& r) {
         return FillRgn(r);
     case EMR_EXTSELECTCLIPRGN:
         return ExtSelectClipRgn(r);
-    // Text and bitmap records are not drawn yet; the rules above already gave them their
-    // effect on text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
+    case EMR_EXTTEXTOUTA:
+    case EMR_EXTTEXTOUTW:
+    case EMR_SMALLTEXTOUT:
+        return TEmfTextOut(*this).Play(r);
+    // Bitmap records are not drawn yet; the rules above already gave them their effect on
+    // text mode. EMR_EXCLUDECLIPRECT, EMR_SETMITERLIMIT and
     // EMR_SETTEXTJUSTIFICATION are accepted without effect, and every other type is ignored.
     default:
         return;

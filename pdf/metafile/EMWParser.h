@@ -23,6 +23,9 @@ namespace folianth {
 
 class TPDFPage;
 
+// A page value held within what PDF readers can hold.
+double Bounded(double value);
+
 class TEMWParser {
 public:
     explicit TEMWParser(TPDFPage& page);
@@ -109,6 +112,8 @@ private:
     void SelectObject(const emf::TEmfRecord& r);
     void SelectStockObject(std::uint32_t stock);
     void TakePen(const emf::TLogPen& pen);
+    std::string PenDash(const emf::TLogPen& pen, std::uint32_t style, double width) const;
+    void TakeCapAndJoin(const emf::TLogPen& pen);
     void TakeBrush(const emf::TLogBrush& brush);
     void TakeFont(const TLogFont& font);
     bool FontLooksDifferent(const TLogFont& font) const;
@@ -161,6 +166,14 @@ private:
     void FillRgn(const emf::TEmfRecord& r);
     void RegionPath(const std::vector<emf::TRectL>& rects);
 
+    // --- text records (EmfText.cpp) -------------------------------------------------------
+    friend class TEmfTextOut;
+    struct TTextState;
+    struct TTextStateDeleter {
+        void operator()(TTextState* state) const;
+    };
+    std::unique_ptr<TTextState, TTextStateDeleter> FText;
+
     TPDFPage& FPage;
     const emf::TEmfReader* FEmf = nullptr;
     std::vector<std::uint8_t> FOwnedBytes;
@@ -180,7 +193,13 @@ private:
     bool FAlternateFill, FBkOpaque;
     TColorRef FTextColor, FBkColor, FPenColor, FBrushColor;
     std::uint32_t FPenStyle;
-    double FPenWidth; // device units
+    double FPenWidth;     // device units
+    std::string FPenDash; // the pen's dash as written, empty for none
+    // The page's line cap and join as this conversion last set them, and as they were when
+    // the open clip's "q" was written (its "Q" brings those back).
+    int FLineCap = 1, FLineJoin = 0;
+    int FClipLineCap = 1, FClipLineJoin = 0;
+    std::string FClipPenDash;
     TLogFont FFont;
     int FTextVAlign, FTextHAlign; // 0 top/left, 1 baseline/centre, 2 bottom/right
     bool FUpdateCP;

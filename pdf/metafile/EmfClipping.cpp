@@ -45,6 +45,9 @@ bool OnlyPathConstruction(std::string_view lines) {
 // The clip's number goes into the device context's state, so that a RestoreDC can tell
 // whether the clip it returns to is still the open one.
 void TEMWParser::OpenClip() {
+    FClipLineCap = FLineCap;
+    FClipLineJoin = FLineJoin;
+    FClipPenDash = FPenDash;
     FPage.GStateSave();
     FClipPushed = true;
     FDC.SetClip(++FClipCount);
@@ -62,6 +65,19 @@ void TEMWParser::CloseClip(bool strokeColourFirst) {
         EmitLineWidth();
         EmitStrokeFromPen();
         EmitFillFromBrush(true);
+    }
+    // Cap, join and dash come back as they were at the "q": set again what the pen in
+    // force asks for (the page itself knows its dash and writes it only when it differs).
+    const int cap = FLineCap, join = FLineJoin;
+    FLineCap = FClipLineCap;
+    FLineJoin = FClipLineJoin;
+    if (cap != FLineCap) FPage.SetLineCap(std::uint8_t(FLineCap = cap));
+    if (join != FLineJoin) FPage.SetLineJoin(std::uint8_t(FLineJoin = join));
+    if (FPenDash != FClipPenDash) {
+        if (FPenDash.empty())
+            FPage.NoDash();
+        else
+            FPage.SetDash(FPenDash);
     }
     FStateDirty = true;
     FClipPushed = false;

@@ -217,6 +217,7 @@ void TEMWParser::PolyDraw(const TEmfRecord& r, bool small) {
     if (small) {
         FPage.SetLineCap(2);
         FPage.SetLineJoin(2);
+        FLineCap = FLineJoin = 2;
     }
     if (!FInPath) FPage.NewPath();
     const TExtPoint from = Map(FCurrentPos);
@@ -257,7 +258,7 @@ void TEMWParser::PolyDraw(const TEmfRecord& r, bool small) {
         }
     }
     PaintStroke();
-    if (small) FPage.SetLineCap(1);
+    if (small) FPage.SetLineCap(std::uint8_t(FLineCap = 1));
 }
 
 // --- shapes ----------------------------------------------------------------------------------

@@ -80,11 +80,24 @@ void TEMWParser::CreatePen(const TEmfRecord& r) {
     FDC.CreatePen(r.U32(8), pen);
 }
 
-// End caps, joins and pens drawn with a brush are dropped: only style, width and colour
-// remain.
+// Pens drawn with a brush keep only the brush's colour. Geometric pens keep their end caps,
+// joins and their own dash lengths: without them square-ended, mitred or user-dashed
+// lines come out round and solid.
 void TEMWParser::ExtCreatePen(const TEmfRecord& r) {
-    const TLogPen pen{r.U32(ExtCreatePenLogPen) & PS_STYLE_MASK,
-                      ClampedWidth(r.U32(ExtCreatePenLogPen + 4)), r.U32(ExtCreatePenLogPen + 12)};
+    const std::uint32_t style = r.U32(ExtCreatePenLogPen);
+    TLogPen pen{style & PS_STYLE_MASK, ClampedWidth(r.U32(ExtCreatePenLogPen + 4)),
+                r.U32(ExtCreatePenLogPen + 12)};
+    pen.Geometric = (style & PS_GEOMETRIC) != 0;
+    if (pen.Geometric) {
+        pen.EndCap = style & PS_ENDCAP_MASK;
+        pen.Join = style & PS_JOIN_MASK;
+    }
+    if (pen.Style == PS_USERSTYLE) {
+        // A pattern longer than this says nothing more on a page.
+        const std::uint32_t count = std::min<std::uint32_t>(r.U32(ExtCreatePenLogPen + 20), 16);
+        for (std::uint32_t i = 0; i < count; ++i)
+            pen.UserDashes.push_back(r.U32(ExtCreatePenLogPen + 24 + 4 * i));
+    }
     FDC.CreatePen(r.U32(8), pen);
 }
 
@@ -145,21 +158,63 @@ void TEMWParser::TakePen(const TLogPen& pen) {
         FPenColor = pen.Colour;
         EmitStrokeFromPen();
     }
-    // The system draws wide pens solid whatever their dash style; a wide null pen still
-    // draws nothing.
-    const std::uint32_t style = pen.Width > 1 && pen.Style != PS_NULL ? PS_SOLID : pen.Style;
-    if (style != FPenStyle) {
-        FPenStyle = style;
-        if (style == PS_SOLID || style == PS_INSIDEFRAME)
-            FPage.NoDash();
-        else if (const char* dash = DashOf(style))
-            FPage.SetDash(dash);
-    }
+    // The system draws wide cosmetic pens solid whatever their dash style; geometric pens
+    // keep their dashes at any width; a wide null pen still draws nothing.
+    const bool solidWhenWide = !pen.Geometric && pen.Style != PS_NULL;
+    const std::uint32_t style = pen.Width > 1 && solidWhenWide ? PS_SOLID : pen.Style;
     const double logicalWidth = pen.Width == 0 ? 1 : std::fabs(double(pen.Width));
     const double width = XSizeScale() * logicalWidth * WorldLineScale();
+    const std::string dash = PenDash(pen, style, width);
+    if (style != FPenStyle || dash != FPenDash) {
+        FPenStyle = style;
+        FPenDash = dash;
+        if (style == PS_SOLID || style == PS_INSIDEFRAME)
+            FPage.NoDash();
+        else if (!dash.empty())
+            FPage.SetDash(dash);
+    }
     if (width != FPenWidth) {
         FPenWidth = width;
         EmitLineWidth();
+    }
+    TakeCapAndJoin(pen);
+}
+
+// The dash of a pen in page units. Cosmetic pens use fixed patterns; a geometric pen's
+// dashes are as long as its width makes them (user dash lengths are logical units).
+std::string TEMWParser::PenDash(const TLogPen& pen, std::uint32_t style, double width) const {
+    if (style == PS_USERSTYLE && !pen.UserDashes.empty()) {
+        std::string dash = "[";
+        for (std::uint32_t length : pen.UserDashes)
+            dash += FormatReal(Bounded(FXScale * XSizeScale() * WorldLineScale() * length)) + " ";
+        dash.back() = ']';
+        return dash + " 0";
+    }
+    const char* fixed = DashOf(style);
+    if (!fixed) return {};
+    if (!pen.Geometric || width <= 1) return fixed;
+    std::string dash = "[";
+    for (const char* p = fixed + 1; *p != ']'; ++p)
+        if (*p >= '1' && *p <= '9') dash += FormatReal(Bounded(FXScale * width * (*p - '0'))) + " ";
+    dash.back() = ']';
+    return dash + " 0";
+}
+
+// Caps and joins: round caps unless a geometric pen asks for others, and the page's
+// current join unless a geometric pen asks for one.
+void TEMWParser::TakeCapAndJoin(const TLogPen& pen) {
+    int cap = 1, join = FLineJoin;
+    if (pen.Geometric) {
+        cap = pen.EndCap == PS_ENDCAP_FLAT ? 0 : pen.EndCap == PS_ENDCAP_SQUARE ? 2 : 1;
+        join = pen.Join == PS_JOIN_MITER ? 0 : pen.Join == PS_JOIN_BEVEL ? 2 : 1;
+    }
+    if (cap != FLineCap) {
+        FLineCap = cap;
+        FPage.SetLineCap(std::uint8_t(cap));
+    }
+    if (join != FLineJoin) {
+        FLineJoin = join;
+        FPage.SetLineJoin(std::uint8_t(join));
     }
 }
 

@@ -31,9 +31,17 @@ void TEMWParser::CloseFigure() {
 }
 
 // Always with the non-zero winding rule.
+// The fill mode in force chooses the rule: filled with the non-zero rule alone, a path
+// drawn for ALTERNATE (an even-odd star, a ring of two same-direction circles) would lose
+// its holes.
 void TEMWParser::FillPath() {
     FInPath = false;
-    if (!FNullBrush) FPage.Fill();
+    if (!FNullBrush) {
+        if (FAlternateFill)
+            FPage.EoFill();
+        else
+            FPage.Fill();
+    }
     FPage.NewPath();
 }
 

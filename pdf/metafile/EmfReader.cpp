@@ -88,8 +88,7 @@ std::vector<TPointL> TEmfRecord::Points(std::uint32_t offset, std::uint32_t coun
     return points;
 }
 
-std::span<const std::uint8_t> TEmfRecord::Slice(std::uint32_t offset,
-                                                std::uint32_t length) const {
+std::span<const std::uint8_t> TEmfRecord::Slice(std::uint32_t offset, std::uint32_t length) const {
     Require(offset, length);
     return FBytes.subspan(offset, length);
 }

@@ -63,13 +63,13 @@ private:
 
 // The header's values that the converter and the picture probe use.
 struct TEmfHeader {
-    TRectL Bounds;            // device units, inclusive
-    TRectL Frame;             // 0.01 mm, inclusive
-    std::uint32_t Bytes = 0;  // as the header states it
+    TRectL Bounds;           // device units, inclusive
+    TRectL Frame;            // 0.01 mm, inclusive
+    std::uint32_t Bytes = 0; // as the header states it
     std::uint32_t Records = 0;
-    std::uint16_t Handles = 0; // object table size, entry 0 included
-    std::int32_t DeviceWidth = 0, DeviceHeight = 0;         // reference device, pixels
-    std::int32_t DeviceWidthMm = 0, DeviceHeightMm = 0;     // reference device, millimetres
+    std::uint16_t Handles = 0;                          // object table size, entry 0 included
+    std::int32_t DeviceWidth = 0, DeviceHeight = 0;     // reference device, pixels
+    std::int32_t DeviceWidthMm = 0, DeviceHeightMm = 0; // reference device, millimetres
 };
 
 class TEmfReader {
@@ -89,7 +89,8 @@ public:
 
     // Hands every record, the header first, to `visit` in file order, up to and including
     // EMR_EOF or to the first record that cannot be framed (size below 8 or past the end).
-    // The header's record count is not used: some producers state one record too few. Returns the number of records handed out.
+    // The header's record count is not used: some producers state one record too few. Returns the
+    // number of records handed out.
     std::size_t ForEach(const std::function<void(const TEmfRecord&)>& visit) const;
 
 private:

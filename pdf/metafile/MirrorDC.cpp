@@ -17,7 +17,7 @@ namespace {
 constexpr int StockFontHeight = 16;
 
 // Metrics of the stand-in face when not even it is installed (Arial's, 1/1000 em).
-constexpr int FallbackAscent = 905, FallbackDescent = 212;
+constexpr int FallbackAscent = 905, FallbackDescent = 212, FallbackAvgCharWidth = 441;
 
 std::int32_t Saturate(long long value) {
     return std::int32_t(std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
@@ -312,7 +312,7 @@ const TMirrorDC::TResolvedFace& TMirrorDC::ResolvedFace() const {
     const auto known = FFaces.find(key);
     if (known != FFaces.end()) return known->second;
 
-    TResolvedFace resolved{"", FallbackAscent, FallbackDescent};
+    TResolvedFace resolved{"", FallbackAscent, FallbackDescent, FallbackAvgCharWidth};
     // Faces that are not installed are shown in the stand-in, as the system substitutes one.
     for (std::string name : {FaceNameUTF8(font.FaceName), std::string("Arial")}) {
         std::uint8_t found = style;
@@ -324,6 +324,7 @@ const TMirrorDC::TResolvedFace& TMirrorDC::ResolvedFace() const {
                 resolved.Ascent = metrics.Ascent;
                 resolved.Descent = metrics.Descent;
             }
+            if (metrics.AvgCharWidth > 0) resolved.AvgCharWidth = metrics.AvgCharWidth;
         } catch (const Exception&) {
             // A face that cannot be read keeps the stand-in's metrics.
         }
@@ -351,6 +352,7 @@ TTextMetric TMirrorDC::TextMetrics() const {
     m.Descent = RoundToInt(em * face.Descent / 1000);
     m.Height = m.Ascent + m.Descent;
     m.InternalLeading = m.Height - RoundToInt(em);
+    m.AveCharWidth = em * face.AvgCharWidth / 1000;
     return m;
 }
 

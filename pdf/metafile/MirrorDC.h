@@ -24,9 +24,18 @@
 namespace folianth::emf {
 
 struct TLogPen {
+    TLogPen() = default;
+    TLogPen(std::uint32_t style, std::int32_t width, TColorRef colour)
+        : Style(style), Width(width), Colour(colour) {}
     std::uint32_t Style = PS_SOLID; // PS_* (the low four bits of the recorded style)
     std::int32_t Width = 0;         // logical units; 0 is the thinnest line
     TColorRef Colour = 0;
+    // Geometric pens (made by EMR_EXTCREATEPEN with PS_GEOMETRIC) have their own end caps,
+    // joins and dash lengths; the other pens draw round-ended lines.
+    bool Geometric = false;
+    std::uint32_t EndCap = 0;              // PS_ENDCAP_* bits
+    std::uint32_t Join = 0;                // PS_JOIN_* bits
+    std::vector<std::uint32_t> UserDashes; // PS_USERSTYLE: dash and gap lengths
     bool operator==(const TLogPen&) const = default;
 };
 
@@ -68,6 +77,7 @@ struct TDCState {
 // GetTextMetrics' answers that the converter uses, in logical units.
 struct TTextMetric {
     int Height = 0, Ascent = 0, Descent = 0, InternalLeading = 0;
+    double AveCharWidth = 0; // of the face at its own proportions
 };
 
 // The stock objects by number: brushes 0..5, pens 6..8, fonts 10..14, 16 and 17; nothing
@@ -156,6 +166,7 @@ private:
     struct TResolvedFace {
         std::string Name;            // empty when not even the stand-in is installed
         int Ascent = 0, Descent = 0; // 1/1000 em
+        int AvgCharWidth = 0;        // 1/1000 em
     };
     // The installed face for the selected font, remembered per name and style.
     const TResolvedFace& ResolvedFace() const;

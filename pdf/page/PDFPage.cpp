@@ -170,6 +170,7 @@ void TPDFPage::GStateSave() {
     EndText();
     ++FGStateDepth;
     FDashAtSave.push_back(FDash);
+    FTextStateAtSave.push_back({FCharSpacing, FWordSpacing, FHorizScaling});
     AppendLine("q");
 }
 
@@ -183,6 +184,11 @@ void TPDFPage::GStateRestore() {
     if (!FDashAtSave.empty()) {
         FDash = std::move(FDashAtSave.back());
         FDashAtSave.pop_back();
+    }
+    // Character and word spacing and horizontal scaling come back with it too.
+    if (!FTextStateAtSave.empty()) {
+        std::tie(FCharSpacing, FWordSpacing, FHorizScaling) = FTextStateAtSave.back();
+        FTextStateAtSave.pop_back();
     }
     // The font was selected inside the state just left: select it again before more text.
     if (FGStateDepth < FFontDepth) FFontChanged = true;

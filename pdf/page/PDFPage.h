@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,8 @@ private:
     bool FPathBegun = false;
     std::string FDash = "[] 0";
     std::vector<std::string> FDashAtSave; // FDash at each open "q"
+    // FCharSpacing, FWordSpacing and FHorizScaling at each open "q"
+    std::vector<std::tuple<double, double, double>> FTextStateAtSave;
     std::string FFontName = "Helvetica";
     TFontStyles FFontStyle;
     double FFontSize = 8;
