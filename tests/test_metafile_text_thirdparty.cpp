@@ -1,0 +1,160 @@
+// Text, pictures and clips as LibreOffice Draw writes them (tests/fixtures/metafiles, made
+// by tools/make-text-metafile-fixtures.sh), once as EMF and once as WMF: each converted
+// onto a page (the WMF through the translator, as the converter receives it), rendered
+// with pdftoppm and compared with LibreOffice's own rendering of that file. The text
+// drawings must also keep their words as text, in embedded faces: a conversion that draws
+// the right shapes as outlines or in an unembedded face would pass the picture alone.
+
+#include "pdf/metafile/WmfTranslator.h"
+#include "tests/support/ImageSimilarity.h"
+#include "tests/support/MetafileOnPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <sstream>
+#include <vector>
+
+using namespace folianth;
+using namespace folianth::test;
+
+namespace {
+
+struct Fixture {
+    const char* name; // the drawing, without extension
+    bool wmf = false; // its .wmf (compared with .wmf.png) rather than its .emf
+    // The words pdftotext must find on the page, one a script; empty for no text check.
+    std::vector<std::string> words = {};
+    // Why our conversion is known to draw this one plainly wrong and the score it has for
+    // it; nullptr when it should not. A known fault must keep its score: mended, the row is
+    // to lose its fault; worse, something else has broken too.
+    const char* knownFault = nullptr;
+    double knownScore = 0;
+};
+
+const std::vector<std::string> kScriptWords = {"Hello", "Καλημέρα", "Привет", "你好世界"};
+
+const Fixture kFixtures[] = {
+    {"libreoffice_text_scripts", false, kScriptWords},
+    {"libreoffice_text_scripts", true, kScriptWords},
+    {"libreoffice_text_rotated", false, {"Rotated", "Down"}},
+    {"libreoffice_text_rotated", true, {"Rotated", "Down"}},
+    {"libreoffice_bitmap_opaque", false},
+    {"libreoffice_bitmap_opaque", true},
+    {"libreoffice_bitmap_alpha", false},
+    {"libreoffice_bitmap_alpha", true},
+    {"libreoffice_clip", false, {"Clipped"}},
+    {"libreoffice_clip", true, {"Clipped"}},
+};
+
+std::string NameOf(const Fixture& fixture) {
+    return std::string(fixture.name) + (fixture.wmf ? "_wmf" : "_emf");
+}
+
+// Test names and failure messages show the fixture's name.
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << NameOf(fixture);
+}
+
+// The reference pictures are 200 pixels wide; ours is drawn four times finer and scaled
+// down to them, so that its edges are smoothed over as many pixels as theirs.
+constexpr int kRenderWidth = 800;
+
+// The enhanced metafile the converter gets for the fixture.
+std::string EmfOf(const Fixture& fixture, const std::string& base) {
+    const std::string bytes = ReadFile(base + (fixture.wmf ? ".wmf" : ".emf"));
+    if (!fixture.wmf) return bytes;
+    const wmf::TWmfTranslation translation = wmf::TranslateWmf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return std::string(translation.Emf.begin(), translation.Emf.end());
+}
+
+class ThirdPartyTextMetafile : public ::testing::TestWithParam<Fixture> {
+protected:
+    // The faces the drawings name resolve to these (Arial and Times New Roman to
+    // Liberation, SimSun to AR PL UMing); without them the conversion would draw other
+    // glyphs than the reference's.
+    void SetUp() override {
+        ASSERT_TRUE(FacesInstalled({{"Liberation Sans", false, false, "fonts-liberation"},
+                                    {"Liberation Serif", false, false, "fonts-liberation"},
+                                    {"AR PL UMing CN", false, false, "fonts-arphic-uming"}}));
+    }
+};
+
+TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
+    const Fixture& fixture = GetParam();
+    const std::string base = std::string("tests/fixtures/metafiles/") + fixture.name;
+    const std::string emfBytes = EmfOf(fixture, base);
+    ASSERT_FALSE(emfBytes.empty()) << base;
+
+    ScratchDir scratch;
+    const std::string pdf = scratch.Path("converted.pdf");
+    FrameOnPage frame;
+    ASSERT_TRUE(ConvertOntoPage(emfBytes, pdf, frame));
+    ASSERT_TRUE(ValidPdf(pdf));
+
+    const GreyImage reference =
+        ReadGreyPicture(base + (fixture.wmf ? ".wmf.png" : ".png"), scratch);
+    const Similarity score = Compare(RenderFrame(pdf, frame, kRenderWidth, scratch), reference);
+    RecordProperty("inkDifference", std::to_string(score.inkDifference));
+    RecordProperty("meanDifference", std::to_string(score.meanDifference));
+    std::ostringstream report;
+    report << NameOf(fixture) << ": " << score.inkDifference << "% of the ink differs (mean grey "
+           << score.meanDifference << "), tolerance " << kSameDrawingTolerance << "%";
+    if (fixture.knownFault)
+        EXPECT_NEAR(score.inkDifference, fixture.knownScore, 2)
+            << report.str() << "; known fault: " << fixture.knownFault;
+    else
+        EXPECT_LE(score.inkDifference, kSameDrawingTolerance) << report.str();
+
+    if (fixture.words.empty()) return;
+    const CommandResult text = RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    for (const std::string& word : fixture.words)
+        EXPECT_NE(text.output.find(word), std::string::npos)
+            << NameOf(fixture) << ": no \"" << word << "\" in the page's text:\n"
+            << text.output;
+    // pdffonts: a header of two lines, then one line a face, "yes"/"no" in the emb column.
+    const CommandResult fonts = RunCommand("pdffonts '" + pdf + "'");
+    ASSERT_EQ(fonts.exitCode, 0) << fonts.output;
+    std::istringstream lines(fonts.output);
+    std::string line;
+    int faces = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        ++faces;
+        // The columns name type, encoding, emb, sub, uni, object, id: emb is the fifth
+        // field from the end.
+        std::istringstream fields(line);
+        std::vector<std::string> columns;
+        for (std::string field; fields >> field;)
+            columns.push_back(field);
+        ASSERT_GE(columns.size(), 5u) << line;
+        EXPECT_EQ(columns[columns.size() - 5], "yes") << "a face not embedded: " << line;
+    }
+    EXPECT_GE(faces, 1) << fonts.output;
+}
+
+// Every drawing the script makes comes as EMF and WMF, and each must get its rows, or it
+// would never be compared.
+TEST(ThirdPartyTextMetafiles, EveryFixtureHasItsRows) {
+    std::set<std::string> files, rows;
+    for (const auto& entry : std::filesystem::directory_iterator("tests/fixtures/metafiles"))
+        if (entry.path().extension() == ".wmf") {
+            files.insert(entry.path().stem().string() + "_emf");
+            files.insert(entry.path().stem().string() + "_wmf");
+        }
+    for (const Fixture& fixture : kFixtures)
+        rows.insert(NameOf(fixture));
+    EXPECT_EQ(files, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ThirdPartyTextMetafile, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                             return NameOf(info.param);
+                         });
+
+} // namespace
