@@ -53,21 +53,24 @@ convert -size 32x32 gradient:'#000000ff-#00000000' -rotate 90 -fill '#404040' \
 opaque=$(base64 -w0 "$work/opaque.png")
 alpha=$(base64 -w0 "$work/alpha.png")
 
-# A word in each script, one face each; what pdftotext must find again is in the test.
+# A word in each script, one face each; what pdftotext must find again is in the test. The
+# words are large: at the references' 200 pixels a smaller face's strokes are a pixel or
+# two wide, and two rasterisers' smoothing of the same glyphs then differs by more ink
+# than the comparison's tolerance.
 text_scripts() {
     cat <<'EOF'
-  <text x="10" y="32" font-family="Arial" font-size="24" fill="#000000">Hello</text>
-  <text x="120" y="32" font-family="Times New Roman" font-size="24" fill="#000000">Καλημέρα</text>
-  <text x="10" y="82" font-family="Arial" font-size="24" fill="#000000">Привет</text>
-  <text x="10" y="135" font-family="SimSun" font-size="30" fill="#000000">你好世界</text>
+  <text x="8" y="34" font-family="Arial" font-size="34" fill="#000000">Hello</text>
+  <text x="8" y="72" font-family="Times New Roman" font-size="34" fill="#000000">Καλημέρα</text>
+  <text x="8" y="110" font-family="Arial" font-size="34" fill="#000000">Привет</text>
+  <text x="8" y="150" font-family="SimSun" font-size="34" fill="#000000">你好世界</text>
   <rect x="180" y="110" width="50" height="40" fill="#808080"/>
 EOF
 }
 text_scripts | svg libreoffice_text_scripts
 
 svg libreoffice_text_rotated <<'EOF'
-  <text x="20" y="60" font-family="Arial" font-size="26" fill="#000000" transform="rotate(-25 20 60)">Rotated</text>
-  <text x="150" y="40" font-family="Times New Roman" font-size="22" fill="#404040" transform="rotate(90 150 40)">Down</text>
+  <text x="20" y="60" font-family="Arial" font-size="40" fill="#000000" transform="rotate(-25 20 60)">Rotated</text>
+  <text x="190" y="30" font-family="Times New Roman" font-size="36" fill="#404040" transform="rotate(90 190 30)">Down</text>
   <rect x="30" y="120" width="80" height="25" fill="#909090"/>
 EOF
 
@@ -106,8 +109,11 @@ lo_png() { # metafile, output folder: LibreOffice's rendering of it on an A4 pag
         'png:draw_png_Export:{"PixelWidth":{"type":"long","value":"1588"},"PixelHeight":{"type":"long","value":"2246"}}' \
         --outdir "$2" "$1" >/dev/null 2>&1
 }
-for name in libreoffice_text_scripts libreoffice_text_rotated libreoffice_bitmap_opaque \
-    libreoffice_bitmap_alpha libreoffice_clip; do
+# The drawings named on the command line, or all of them.
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(libreoffice_text_scripts libreoffice_text_rotated
+    libreoffice_bitmap_opaque libreoffice_bitmap_alpha libreoffice_clip)
+for name in "${names[@]}"; do
     src="$out/$name.svg"
     for type in emf wmf; do
         soffice -env:UserInstallation="$profile" --headless --convert-to "$type" \
