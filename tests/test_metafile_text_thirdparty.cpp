@@ -111,7 +111,9 @@ TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
         EXPECT_LE(score.inkDifference, kSameDrawingTolerance) << report.str();
 
     if (fixture.words.empty()) return;
-    const CommandResult text = RunCommand("pdftotext -enc UTF-8 '" + pdf + "' -");
+    // In content order (-raw), so that a turned word comes out whole rather than cut into
+    // the letters that happen to share a line of the page.
+    const CommandResult text = RunCommand("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
     ASSERT_EQ(text.exitCode, 0) << text.output;
     for (const std::string& word : fixture.words)
         EXPECT_NE(text.output.find(word), std::string::npos)

@@ -69,7 +69,7 @@ EOF
 text_scripts | svg libreoffice_text_scripts
 
 svg libreoffice_text_rotated <<'EOF'
-  <text x="20" y="60" font-family="Arial" font-size="40" fill="#000000" transform="rotate(-25 20 60)">Rotated</text>
+  <text x="12" y="104" font-family="Arial" font-size="40" fill="#000000" transform="rotate(-25 12 104)">Rotated</text>
   <text x="190" y="30" font-family="Times New Roman" font-size="36" fill="#404040" transform="rotate(90 190 30)">Down</text>
   <rect x="30" y="120" width="80" height="25" fill="#909090"/>
 EOF
