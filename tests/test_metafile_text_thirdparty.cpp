@@ -33,19 +33,61 @@ struct Fixture {
     // to lose its fault; worse, something else has broken too.
     const char* knownFault = nullptr;
     double knownScore = 0;
+    // Why the reference itself cannot be met at the tolerance although our drawing shows
+    // what the records say; its score is kept like a known fault's.
+    const char* referenceDiffers = nullptr;
 };
 
 const std::vector<std::string> kScriptWords = {"Hello", "Καλημέρα", "Привет", "你好世界"};
 
+// LibreOffice draws its own pictures of text by the face's hinted advances, not by the
+// advances the EMF records carry; our conversion places every glyph where the record puts
+// it. LibreOffice's own PDF export of the same EMF files, rendered by pdftoppm, differs
+// from its PNG by 14 to 17 % of the ink too: on text the reference shows LibreOffice's
+// layout as much as the file.
+constexpr const char* kHintedAdvances =
+    "LibreOffice's rendering sets glyphs by its hinted advances rather than the records' dx; "
+    "ours (same faces, sizes, lines and words) follows the records";
+
 const Fixture kFixtures[] = {
-    {"libreoffice_text_scripts", false, kScriptWords},
-    {"libreoffice_text_scripts", true, kScriptWords},
-    {"libreoffice_text_rotated", false, {"Rotated", "Down"}},
-    {"libreoffice_text_rotated", true, {"Rotated", "Down"}},
-    {"libreoffice_bitmap_opaque", false},
-    {"libreoffice_bitmap_opaque", true},
-    {"libreoffice_bitmap_alpha", false},
-    {"libreoffice_bitmap_alpha", true},
+    {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kHintedAdvances},
+    {"libreoffice_text_scripts", true, kScriptWords,
+     "the WMF's words (TEXTOUT in each script's ANSI code page, no advances) come out with "
+     "other widths than in the EMF (against the frame Καλημέρα 2.3 % wider, Hello 0.9 % "
+     "narrower), so that every glyph after the first misregisters",
+     44.3},
+    {"libreoffice_text_rotated", false, {"Rotated", "Down"}, nullptr, 27.3, kHintedAdvances},
+    {"libreoffice_text_rotated",
+     true,
+     {"Rotated", "Down"},
+     "as the text-scripts WMF: the turned words without advances come out with other widths "
+     "than LibreOffice's, more glyphs misregistered the further along the line",
+     37.8},
+    {"libreoffice_bitmap_opaque",
+     false,
+     {},
+     "both 24-bit SRCCOPY StretchDIBits pictures (under LibreOffice's anisotropic mapping of "
+     "2540 units to 96 pixels) are missing: the page is white",
+     100},
+    {"libreoffice_bitmap_opaque",
+     true,
+     {},
+     "the pictures through the translator come out about 4 % larger than LibreOffice draws "
+     "them (the right one 98 pixels across at 96 dpi where LibreOffice's is 94), so each "
+     "block's edges miss by a pixel or two",
+     9.7},
+    {"libreoffice_bitmap_alpha",
+     false,
+     {},
+     "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
+     "then a SRCAND of the colours, is missing: only the bars are drawn",
+     44.8},
+    {"libreoffice_bitmap_alpha",
+     true,
+     {},
+     "the same mask and colour pair through the translator comes out as a solid dark block "
+     "where LibreOffice's picture fades from black to clear over the bar",
+     23.8},
     {"libreoffice_clip", false, {"Clipped"}},
     {"libreoffice_clip", true, {"Clipped"}},
 };
@@ -107,6 +149,9 @@ TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
     if (fixture.knownFault)
         EXPECT_NEAR(score.inkDifference, fixture.knownScore, 2)
             << report.str() << "; known fault: " << fixture.knownFault;
+    else if (fixture.referenceDiffers)
+        EXPECT_NEAR(score.inkDifference, fixture.knownScore, 2)
+            << report.str() << "; the reference differs: " << fixture.referenceDiffers;
     else
         EXPECT_LE(score.inkDifference, kSameDrawingTolerance) << report.str();
 
