@@ -40,23 +40,30 @@ struct Fixture {
 
 const std::vector<std::string> kScriptWords = {"Hello", "Καλημέρα", "Привет", "你好世界"};
 
-// LibreOffice draws its own pictures of text by the face's hinted advances, not by the
-// advances the EMF records carry; our conversion places every glyph where the record puts
-// it. LibreOffice's own PDF export of the same EMF files, rendered by pdftoppm, differs
-// from its PNG by 14 to 17 % of the ink too: on text the reference shows LibreOffice's
-// layout as much as the file.
-constexpr const char* kHintedAdvances =
-    "LibreOffice's rendering sets glyphs by its hinted advances rather than the records' dx; "
-    "ours (same faces, sizes, lines and words) follows the records";
+// LibreOffice's own renderings of an EMF's text disagree with each other: its PDF export
+// of these files, rendered by pdftoppm, differs from its PNG by 14 to 18 % of the ink
+// (glyphs placed by hinted advances in one, by the records' in the other), and our
+// conversion, which places each word where the record does, differs from either by about
+// as much. On text the reference shows LibreOffice's layout as much as the file.
+constexpr const char* kLibreOfficeLayout =
+    "LibreOffice's renderings of this file differ from each other by as much (PDF export vs "
+    "PNG 18 %); ours shows the same faces, sizes, lines and word widths (within 0.3 %)";
 
 const Fixture kFixtures[] = {
-    {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kHintedAdvances},
+    {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kLibreOfficeLayout},
     {"libreoffice_text_scripts", true, kScriptWords,
      "the WMF's words (TEXTOUT in each script's ANSI code page, no advances) come out with "
      "other widths than in the EMF (against the frame Καλημέρα 2.3 % wider, Hello 0.9 % "
      "narrower), so that every glyph after the first misregisters",
      44.3},
-    {"libreoffice_text_rotated", false, {"Rotated", "Down"}, nullptr, 27.3, kHintedAdvances},
+    {"libreoffice_text_rotated",
+     false,
+     {"Rotated", "Down"},
+     "along the turned line the glyphs run about 1.7 % shorter than the record's advances put "
+     "them (the d 1.5 pt nearer the R than in LibreOffice's PDF of the file): the even "
+     "character spacing that stands for the advances is -0.012 em where the first six "
+     "advances ask -0.003 em, as if the last glyph's short advance were spread over the line",
+     27.3},
     {"libreoffice_text_rotated",
      true,
      {"Rotated", "Down"},
