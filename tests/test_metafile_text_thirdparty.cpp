@@ -79,9 +79,9 @@ const Fixture kFixtures[] = {
     {"libreoffice_bitmap_opaque",
      true,
      {},
-     "the pictures through the translator come out about 4 % larger than LibreOffice draws "
-     "them (the right one 98 pixels across at 96 dpi where LibreOffice's is 94), so each "
-     "block's edges miss by a pixel or two",
+     "the pictures through the translator come out a pixel or two (at 96 dpi) larger than "
+     "their records ask (the right one 97 x 66 where the record asks 96 x 64, and LibreOffice "
+     "draws it 94 across), so each block's edges miss by a pixel or two",
      9.7},
     {"libreoffice_bitmap_alpha",
      false,
