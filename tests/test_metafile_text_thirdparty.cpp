@@ -73,8 +73,9 @@ const Fixture kFixtures[] = {
     {"libreoffice_bitmap_opaque",
      false,
      {},
-     "both 24-bit SRCCOPY StretchDIBits pictures (under LibreOffice's anisotropic mapping of "
-     "2540 units to 96 pixels) are missing: the page is white",
+     "both 24-bit SRCCOPY StretchDIBits pictures are missing: LibreOffice writes these "
+     "records' bounds in its logical units (0.01 mm, 326..2018) instead of device pixels, and "
+     "the converter puts a picture in its record's bounds, far off the page",
      100},
     {"libreoffice_bitmap_opaque",
      true,
@@ -87,7 +88,8 @@ const Fixture kFixtures[] = {
      false,
      {},
      "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
-     "then a SRCAND of the colours, is missing: only the bars are drawn",
+     "then a SRCAND of the colours, is missing for the same reason as the opaque ones (bounds "
+     "591..3129 in logical units, shown off the page): only the bars are drawn",
      44.8},
     {"libreoffice_bitmap_alpha",
      true,
