@@ -1,0 +1,216 @@
+// Text, pictures and clips as LibreOffice Draw writes them (tests/fixtures/metafiles, made
+// by tools/make-text-metafile-fixtures.sh), once as EMF and once as WMF: each converted
+// onto a page (the WMF through the translator, as the converter receives it), rendered
+// with pdftoppm and compared with LibreOffice's own rendering of that file. The text
+// drawings must also keep their words as text, in embedded faces: a conversion that draws
+// the right shapes as outlines or in an unembedded face would pass the picture alone.
+
+#include "pdf/metafile/WmfTranslator.h"
+#include "tests/support/ImageSimilarity.h"
+#include "tests/support/MetafileOnPage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <sstream>
+#include <vector>
+
+using namespace folianth;
+using namespace folianth::test;
+
+namespace {
+
+struct Fixture {
+    const char* name; // the drawing, without extension
+    bool wmf = false; // its .wmf (compared with .wmf.png) rather than its .emf
+    // The words pdftotext must find on the page, one a script; empty for no text check.
+    std::vector<std::string> words = {};
+    // Why our conversion is known to draw this one plainly wrong and the score it has for
+    // it; nullptr when it should not. A known fault must keep its score: mended, the row is
+    // to lose its fault; worse, something else has broken too.
+    const char* knownFault = nullptr;
+    double knownScore = 0;
+    // Why the reference itself cannot be met at the tolerance although our drawing shows
+    // what the records say; its score is kept like a known fault's.
+    const char* referenceDiffers = nullptr;
+};
+
+const std::vector<std::string> kScriptWords = {"Hello", "Καλημέρα", "Привет", "你好世界"};
+
+// LibreOffice's own renderings of an EMF's text disagree with each other: its PDF export
+// of these files, rendered by pdftoppm, differs from its PNG by 14 to 18 % of the ink
+// (glyphs placed by hinted advances in one, by the records' in the other), and our
+// conversion, which places each word where the record does, differs from either by about
+// as much. On text the reference shows LibreOffice's layout as much as the file.
+constexpr const char* kLibreOfficeLayout =
+    "LibreOffice's renderings of this file differ from each other by as much (PDF export vs "
+    "PNG 18 %); ours shows the same faces, sizes, lines and word widths (within 0.3 %)";
+
+const Fixture kFixtures[] = {
+    {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kLibreOfficeLayout},
+    {"libreoffice_text_scripts", true, kScriptWords,
+     "the WMF's words (TEXTOUT in each script's ANSI code page, no advances) come out with "
+     "other widths than in the EMF (against the frame Καλημέρα 2.3 % wider, Hello 0.9 % "
+     "narrower), so that every glyph after the first misregisters",
+     44.3},
+    {"libreoffice_text_rotated",
+     false,
+     {"Rotated", "Down"},
+     "along the turned line the glyphs run about 1.7 % shorter than the record's advances put "
+     "them (the d 1.5 pt nearer the R than in LibreOffice's PDF of the file): the even "
+     "character spacing that stands for the advances is -0.012 em where the first six "
+     "advances ask -0.003 em, as if the last glyph's short advance were spread over the line",
+     27.3},
+    {"libreoffice_text_rotated",
+     true,
+     {"Rotated", "Down"},
+     "as the text-scripts WMF: the turned words without advances come out with other widths "
+     "than LibreOffice's, more glyphs misregistered the further along the line",
+     37.8},
+    {"libreoffice_bitmap_opaque",
+     false,
+     {},
+     "both 24-bit SRCCOPY StretchDIBits pictures are missing: LibreOffice writes these "
+     "records' bounds in its logical units (0.01 mm, 326..2018) instead of device pixels, and "
+     "the converter puts a picture in its record's bounds, far off the page",
+     100},
+    {"libreoffice_bitmap_opaque",
+     true,
+     {},
+     "the pictures through the translator come out a pixel or two (at 96 dpi) larger than "
+     "their records ask (the right one 97 x 66 where the record asks 96 x 64, and LibreOffice "
+     "draws it 94 across), so each block's edges miss by a pixel or two",
+     9.7},
+    {"libreoffice_bitmap_alpha",
+     false,
+     {},
+     "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
+     "then a SRCAND of the colours, is missing for the same reason as the opaque ones (bounds "
+     "591..3129 in logical units, shown off the page): only the bars are drawn",
+     44.8},
+    {"libreoffice_bitmap_alpha",
+     true,
+     {},
+     "the same mask and colour pair through the translator comes out as a solid dark block "
+     "where LibreOffice's picture fades from black to clear over the bar",
+     23.8},
+    {"libreoffice_clip", false, {"Clipped"}},
+    {"libreoffice_clip", true, {"Clipped"}},
+};
+
+std::string NameOf(const Fixture& fixture) {
+    return std::string(fixture.name) + (fixture.wmf ? "_wmf" : "_emf");
+}
+
+// Test names and failure messages show the fixture's name.
+void PrintTo(const Fixture& fixture, std::ostream* out) {
+    *out << NameOf(fixture);
+}
+
+// The reference pictures are 200 pixels wide; ours is drawn four times finer and scaled
+// down to them, so that its edges are smoothed over as many pixels as theirs.
+constexpr int kRenderWidth = 800;
+
+// The enhanced metafile the converter gets for the fixture.
+std::string EmfOf(const Fixture& fixture, const std::string& base) {
+    const std::string bytes = ReadFile(base + (fixture.wmf ? ".wmf" : ".emf"));
+    if (!fixture.wmf) return bytes;
+    const wmf::TWmfTranslation translation = wmf::TranslateWmf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return std::string(translation.Emf.begin(), translation.Emf.end());
+}
+
+class ThirdPartyTextMetafile : public ::testing::TestWithParam<Fixture> {
+protected:
+    // The faces the drawings name resolve to these (Arial and Times New Roman to
+    // Liberation, SimSun to AR PL UMing); without them the conversion would draw other
+    // glyphs than the reference's.
+    void SetUp() override {
+        ASSERT_TRUE(FacesInstalled({{"Liberation Sans", false, false, "fonts-liberation"},
+                                    {"Liberation Serif", false, false, "fonts-liberation"},
+                                    {"AR PL UMing CN", false, false, "fonts-arphic-uming"}}));
+    }
+};
+
+TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
+    const Fixture& fixture = GetParam();
+    const std::string base = std::string("tests/fixtures/metafiles/") + fixture.name;
+    const std::string emfBytes = EmfOf(fixture, base);
+    ASSERT_FALSE(emfBytes.empty()) << base;
+
+    ScratchDir scratch;
+    const std::string pdf = scratch.Path("converted.pdf");
+    FrameOnPage frame;
+    ASSERT_TRUE(ConvertOntoPage(emfBytes, pdf, frame));
+    ASSERT_TRUE(ValidPdf(pdf));
+
+    const GreyImage reference =
+        ReadGreyPicture(base + (fixture.wmf ? ".wmf.png" : ".png"), scratch);
+    const Similarity score = Compare(RenderFrame(pdf, frame, kRenderWidth, scratch), reference);
+    RecordProperty("inkDifference", std::to_string(score.inkDifference));
+    RecordProperty("meanDifference", std::to_string(score.meanDifference));
+    std::ostringstream report;
+    report << NameOf(fixture) << ": " << score.inkDifference << "% of the ink differs (mean grey "
+           << score.meanDifference << "), tolerance " << kSameDrawingTolerance << "%";
+    if (fixture.knownFault)
+        EXPECT_NEAR(score.inkDifference, fixture.knownScore, 2)
+            << report.str() << "; known fault: " << fixture.knownFault;
+    else if (fixture.referenceDiffers)
+        EXPECT_NEAR(score.inkDifference, fixture.knownScore, 2)
+            << report.str() << "; the reference differs: " << fixture.referenceDiffers;
+    else
+        EXPECT_LE(score.inkDifference, kSameDrawingTolerance) << report.str();
+
+    if (fixture.words.empty()) return;
+    // In content order (-raw), so that a turned word comes out whole rather than cut into
+    // the letters that happen to share a line of the page.
+    const CommandResult text = RunCommand("pdftotext -raw -enc UTF-8 '" + pdf + "' -");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    for (const std::string& word : fixture.words)
+        EXPECT_NE(text.output.find(word), std::string::npos)
+            << NameOf(fixture) << ": no \"" << word << "\" in the page's text:\n"
+            << text.output;
+    // pdffonts: a header of two lines, then one line a face, "yes"/"no" in the emb column.
+    const CommandResult fonts = RunCommand("pdffonts '" + pdf + "'");
+    ASSERT_EQ(fonts.exitCode, 0) << fonts.output;
+    std::istringstream lines(fonts.output);
+    std::string line;
+    int faces = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        ++faces;
+        // The columns name type, encoding, emb, sub, uni, object, id: emb is the fifth
+        // field from the end.
+        std::istringstream fields(line);
+        std::vector<std::string> columns;
+        for (std::string field; fields >> field;)
+            columns.push_back(field);
+        ASSERT_GE(columns.size(), 5u) << line;
+        EXPECT_EQ(columns[columns.size() - 5], "yes") << "a face not embedded: " << line;
+    }
+    EXPECT_GE(faces, 1) << fonts.output;
+}
+
+// Every drawing the script makes comes as EMF and WMF, and each must get its rows, or it
+// would never be compared.
+TEST(ThirdPartyTextMetafiles, EveryFixtureHasItsRows) {
+    std::set<std::string> files, rows;
+    for (const auto& entry : std::filesystem::directory_iterator("tests/fixtures/metafiles"))
+        if (entry.path().extension() == ".wmf") {
+            files.insert(entry.path().stem().string() + "_emf");
+            files.insert(entry.path().stem().string() + "_wmf");
+        }
+    for (const Fixture& fixture : kFixtures)
+        rows.insert(NameOf(fixture));
+    EXPECT_EQ(files, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ThirdPartyTextMetafile, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                             return NameOf(info.param);
+                         });
+
+} // namespace
