@@ -70,13 +70,7 @@ const Fixture kFixtures[] = {
      "as the text-scripts WMF: the turned words without advances come out with other widths "
      "than LibreOffice's, more glyphs misregistered the further along the line",
      37.8},
-    {"libreoffice_bitmap_opaque",
-     false,
-     {},
-     "both 24-bit SRCCOPY StretchDIBits pictures are missing: LibreOffice writes these "
-     "records' bounds in its logical units (0.01 mm, 326..2018) instead of device pixels, and "
-     "the converter puts a picture in its record's bounds, far off the page",
-     100},
+    {"libreoffice_bitmap_opaque", false},
     {"libreoffice_bitmap_opaque",
      true,
      {},
@@ -88,9 +82,9 @@ const Fixture kFixtures[] = {
      false,
      {},
      "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
-     "then a SRCAND of the colours, is missing for the same reason as the opaque ones (bounds "
-     "591..3129 in logical units, shown off the page): only the bars are drawn",
-     44.8},
+     "then a SRCAND of the colours, is placed right but the pair is not combined into one "
+     "picture that fades from black to clear over the bar",
+     20.6},
     {"libreoffice_bitmap_alpha",
      true,
      {},

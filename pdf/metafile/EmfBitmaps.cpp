@@ -343,15 +343,23 @@ void TEMWParser::ShowPicture(TPicture& picture, const TRectL& bounds, bool inclu
     // The system mirrors a picture whose destination runs against its source.
     Mirror(picture, picture.MirrorX != (x2 < x1), picture.MirrorY != (y2 < y1));
     const int image = AddPicture(picture);
-    if (noBounds) {
-        FPage.ShowImage(image, std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1),
-                        std::fabs(y2 - y1), 0);
-        return;
-    }
+    const double left = std::min(x1, x2), top = std::min(y1, y2), width = std::fabs(x2 - x1),
+                 height = std::fabs(y2 - y1);
     const int extra = inclusive ? 1 : 0;
-    FPage.ShowImage(image, SizeX(bounds.Left), SizeY(bounds.Top),
-                    SizeX(double(bounds.Right) - bounds.Left + extra),
-                    SizeY(double(bounds.Bottom) - bounds.Top + extra), 0);
+    const double boundsLeft = SizeX(bounds.Left), boundsTop = SizeY(bounds.Top),
+                 boundsWidth = SizeX(double(bounds.Right) - bounds.Left + extra),
+                 boundsHeight = SizeY(double(bounds.Bottom) - bounds.Top + extra);
+    // The bounds place the picture only when they describe where its destination maps to:
+    // some producers write them in their own logical units, which would put the picture
+    // far off the page.
+    const double slack = std::max(SizeX(2), 0.05 * std::max(width, height));
+    const bool boundsAgree =
+        std::fabs(boundsLeft - left) <= slack && std::fabs(boundsTop - top) <= slack &&
+        std::fabs(boundsWidth - width) <= slack && std::fabs(boundsHeight - height) <= slack;
+    if (noBounds || !boundsAgree)
+        FPage.ShowImage(image, left, top, width, height, 0);
+    else
+        FPage.ShowImage(image, boundsLeft, boundsTop, boundsWidth, boundsHeight, 0);
 }
 
 // The image's unit square onto the mapped destination: its bottom-left corner (the
