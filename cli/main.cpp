@@ -14,12 +14,39 @@
 #include <filesystem>
 #include <iostream>
 
+#include <sys/random.h>
 #include <unistd.h>
 
 using namespace folianth;
 using namespace folianth::cli;
 
 namespace {
+
+bool RestrictsAnything(const TPDFCtiptoOptions& allowed) {
+    for (TPDFCriptoOption o : {coPrint, coModifyStructure, coCopyInformation, coModifyAnnotation,
+                               coPrintHi, coFillAnnotation, coExtractInfo, coAssemble})
+        if (!allowed.Contains(o)) return true;
+    return false;
+}
+
+// 128 bits from the system's random source, as hexadecimal text.
+std::string RandomOwnerPassword() {
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw Exception("Cannot read the system's random source");
+        got += std::size_t(n);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
 
 constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
 
@@ -87,10 +114,18 @@ int main(int argc, char** argv) {
     TTerminalProgress progress(stderr, !options.Quiet && isatty(STDERR_FILENO));
     driverOptions.AutoLaunch = options.Open;
     driverOptions.Compression = options.Compress ? ctFlate : ctNone;
-    if (options.UserPassword || options.OwnerPassword)
-        driverOptions.Protection =
-            TProtection{options.UserPassword.value_or(""), options.OwnerPassword.value_or(""),
-                        options.Permissions, options.KeyLength};
+    if (options.UserPassword || options.OwnerPassword) {
+        std::string owner = options.OwnerPassword.value_or("");
+        // Without an owner password the user password stands in for it, and whoever can
+        // open the file could lift its restrictions: a random one keeps them.
+        if (!options.OwnerPassword && RestrictsAnything(options.Permissions)) {
+            owner = RandomOwnerPassword();
+            std::cerr << "folianth-cli: no owner password given: the restrictions are kept by "
+                         "a random owner password\n";
+        }
+        driverOptions.Protection = TProtection{options.UserPassword.value_or(""), owner,
+                                               options.Permissions, options.KeyLength};
+    }
     TConversionDriver driver(progress, driverOptions);
     try {
         TPictureList list;

@@ -160,19 +160,34 @@ TEST(Security, EmptyPasswordsAndTheOwnerStandIn) {
               std::string::npos);
     EXPECT_NE(RunCommand("pdftotext -raw " + Q(pdf) + " -").output.find("info@folianth.org"),
               std::string::npos);
-    // Only a user password: it also serves as the owner password, so the empty password
-    // opens nothing and /O does not give the user password away.
+    // Only a user password, with restrictions: a random owner password keeps them, so the
+    // user password opens the file but cannot lift them, and the run says so.
     pdf = dir.Path("user.pdf");
-    ASSERT_EQ(RunCommand("'" + Cli + "' -q --user-password s3cret --key-length 128 -o " + Q(pdf) +
-                         " " + Q(jpeg))
-                  .exitCode,
-              0);
+    const CommandResult restricted =
+        RunCommand("'" + Cli + "' -q --user-password s3cret --key-length 128 -o " + Q(pdf) + " " +
+                   Q(jpeg) + " 2>&1");
+    ASSERT_EQ(restricted.exitCode, 0);
+    EXPECT_NE(restricted.output.find("random owner password"), std::string::npos)
+        << restricted.output;
     EXPECT_NE(RunCommand("qpdf --check " + Q(pdf)).exitCode, 0);
     EXPECT_NE(RunCommand("qpdf --show-encryption --password=s3cret " + Q(pdf))
-                  .output.find("Supplied password is owner password"),
+                  .output.find("Supplied password is user password"),
               std::string::npos);
     EXPECT_EQ(ReadFile(pdf).substr(0, 8), "%PDF-1.4");
     EXPECT_EQ(RunCommand("qpdf --check --password=s3cret " + Q(pdf)).exitCode, 0);
+    // Nothing restricted: the user password also serves as the owner password, and /O
+    // does not give it away.
+    pdf = dir.Path("open-all.pdf");
+    const CommandResult everything =
+        RunCommand("'" + Cli +
+                   "' -q --user-password s3cret --permissions "
+                   "print,modify,copy,annotate,print-high,fill,extract,assemble -o " +
+                   Q(pdf) + " " + Q(jpeg) + " 2>&1");
+    ASSERT_EQ(everything.exitCode, 0);
+    EXPECT_EQ(everything.output.find("random owner password"), std::string::npos);
+    EXPECT_NE(RunCommand("qpdf --show-encryption --password=s3cret " + Q(pdf))
+                  .output.find("Supplied password is owner password"),
+              std::string::npos);
 }
 
 TEST(Security, CommandLinePasswordOptions) {
