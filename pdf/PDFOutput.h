@@ -29,8 +29,6 @@ public:
     // Flushes, closes and gives the file its final name, replacing what was there; raises
     // EFileError (and removes the temporary file) when any of that fails.
     void Close();
-    // The name the data is written under until Close.
-    const std::string& TemporaryName() const { return FTempName; }
 
 private:
     void Flush();

@@ -10,6 +10,7 @@
 #include "platform/EmfFormat.h"
 #include "platform/Metafile.h"
 #include "tests/support/EmfRefill.h"
+#include "tests/support/RecordedMetafile.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,7 @@ std::string At(double x, double y) {
 }
 
 std::vector<std::uint8_t> Record(const Draw& draw) {
-    TMetafile metafile(793, 1123);
-    {
-        Canvas canvas(metafile);
-        draw(canvas);
-    }
-    return metafile.Bytes();
+    return RecordMetafile(draw);
 }
 
 // The byte offset of the `nth` record of `type` in a metafile.
@@ -73,15 +69,9 @@ Patch SetU8(std::uint32_t type, std::uint32_t offset, std::uint8_t value) {
 // caps that every conversion begins with.
 Lines Play(std::vector<std::uint8_t> bytes, int resolution = 72) {
     RunningDocument r(resolution);
-    TEMWParser parser(r.page());
-    parser.LoadMetafile(std::move(bytes));
-    parser.Execute();
-    Lines lines = r.Drawn();
-    if (lines.empty() || lines.front() != "1 J") {
-        ADD_FAILURE() << "a conversion begins with round line caps";
-        return lines;
-    }
-    lines.erase(lines.begin());
+    bool roundCapsFirst = false;
+    Lines lines = ConvertedLines(std::move(bytes), r, &roundCapsFirst);
+    if (!roundCapsFirst) ADD_FAILURE() << "a conversion begins with round line caps";
     return lines;
 }
 

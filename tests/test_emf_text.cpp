@@ -11,6 +11,7 @@
 #include "platform/EmfWriter.h"
 #include "platform/FontService.h"
 #include "platform/Metafile.h"
+#include "tests/support/RecordedMetafile.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +48,7 @@ constexpr TColorRef Red = 0x0000FF, Blue = 0xFF0000;
 
 // What the canvas draws, then `raw` records, then the end record.
 Bytes Record(const Draw& draw, const std::vector<Bytes>& raw = {}) {
-    TMetafile metafile(793, 1123);
-    {
-        Canvas canvas(metafile);
-        draw(canvas);
-    }
-    Bytes bytes = metafile.Bytes();
+    Bytes bytes = RecordMetafile(draw);
     std::uint32_t eof = 0, size = 0;
     for (std::size_t at = 0; at + 8 <= bytes.size(); at += size) {
         std::memcpy(&eof, &bytes[at], 4);
@@ -140,12 +136,7 @@ void Select(Canvas& c, const TLogFont& font) {
 
 // Plays a metafile on a fresh page; the lines after the conversion's opening round caps.
 Lines Play(Bytes bytes, RunningDocument& r) {
-    TEMWParser parser(r.page());
-    parser.LoadMetafile(std::move(bytes));
-    parser.Execute();
-    Lines lines = r.Drawn();
-    if (!lines.empty() && lines.front() == "1 J") lines.erase(lines.begin());
-    return lines;
+    return ConvertedLines(std::move(bytes), r);
 }
 
 Lines Play(Bytes bytes) {

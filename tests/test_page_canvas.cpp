@@ -42,7 +42,7 @@ TEST(PageCanvas, SizedFromTheReferenceDeviceAndResizedWithThePage) {
     EXPECT_EQ(r.page().Canvas(), nullptr);
     r.page().CreateCanvas(); // again after closing
     EXPECT_NE(r.page().Canvas(), nullptr);
-    r.Finish();
+    EXPECT_TRUE(ValidPdf(r.Finish()));
 }
 
 TEST(PageCanvas, NothingDrawnAddsNothing) {

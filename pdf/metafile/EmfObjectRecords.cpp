@@ -29,19 +29,29 @@ std::int32_t ClampedWidth(std::uint32_t width) {
     return std::int32_t(std::min<std::uint32_t>(width, std::numeric_limits<std::int32_t>::max()));
 }
 
-const char* DashOf(std::uint32_t style) {
+// The dash and gap lengths of the fixed pen styles; empty for the styles without one.
+std::vector<double> PatternOf(std::uint32_t style) {
     switch (style) {
     case PS_DASH:
-        return "[4 4] 0";
+        return {4, 4};
     case PS_DOT:
-        return "[1 1] 0";
+        return {1, 1};
     case PS_DASHDOT:
-        return "[4 1 1 1] 0";
+        return {4, 1, 1, 1};
     case PS_DASHDOTDOT:
-        return "[4 1 1 1 1 1] 0";
+        return {4, 1, 1, 1, 1, 1};
     default:
-        return nullptr;
+        return {};
     }
+}
+
+// The operands of the dash operator for lengths times `scale`.
+std::string DashText(const std::vector<double>& lengths, double scale) {
+    std::string dash = "[";
+    for (double length : lengths)
+        dash += FormatReal(Bounded(scale * length)) + " ";
+    dash.back() = ']';
+    return dash + " 0";
 }
 
 TLogFont ReadLogFont(const TEmfRecord& r, std::uint32_t at) {
@@ -183,21 +193,13 @@ void TEMWParser::TakePen(const TLogPen& pen) {
 // The dash of a pen in page units. Cosmetic pens use fixed patterns; a geometric pen's
 // dashes are as long as its width makes them (user dash lengths are logical units).
 std::string TEMWParser::PenDash(const TLogPen& pen, std::uint32_t style, double width) const {
-    if (style == PS_USERSTYLE && !pen.UserDashes.empty()) {
-        std::string dash = "[";
-        for (std::uint32_t length : pen.UserDashes)
-            dash += FormatReal(Bounded(FXScale * XSizeScale() * WorldLineScale() * length)) + " ";
-        dash.back() = ']';
-        return dash + " 0";
-    }
-    const char* fixed = DashOf(style);
-    if (!fixed) return {};
-    if (!pen.Geometric || width <= 1) return fixed;
-    std::string dash = "[";
-    for (const char* p = fixed + 1; *p != ']'; ++p)
-        if (*p >= '1' && *p <= '9') dash += FormatReal(Bounded(FXScale * width * (*p - '0'))) + " ";
-    dash.back() = ']';
-    return dash + " 0";
+    if (style == PS_USERSTYLE && !pen.UserDashes.empty())
+        return DashText(std::vector<double>(pen.UserDashes.begin(), pen.UserDashes.end()),
+                        FXScale * XSizeScale() * WorldLineScale());
+    const std::vector<double> pattern = PatternOf(style);
+    if (pattern.empty()) return {};
+    const bool scaled = pen.Geometric && width > 1;
+    return DashText(pattern, scaled ? FXScale * width : 1);
 }
 
 // Caps and joins: round caps unless a geometric pen asks for others, and the page's
