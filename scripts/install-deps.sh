@@ -8,6 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # libraries
   zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libcairo2-dev
   # benchmarks
   libtiff-dev img2pdf imagemagick time
   # TrueType faces the font tests use, and the font oracle
