@@ -72,17 +72,25 @@ void TPictureList::ScanFolder(const std::string& folder, std::vector<std::string
                               const std::string& extension, bool withSubfolders) {
     std::string prefix = folder;
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    // Linux lists a folder in no particular order; entries are visited in case-insensitive
+    // name order, as users expect and as other systems list them.
+    std::vector<std::filesystem::directory_entry> entries;
     std::error_code ec;
     std::filesystem::directory_iterator it(prefix, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (; !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return LessIgnoringAsciiCase(a.path().filename().string(), b.path().filename().string());
+    });
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.') continue;
         std::error_code typeError;
-        if (it->is_directory(typeError)) {
+        if (entry.is_directory(typeError)) {
             if (withSubfolders) ScanFolder(prefix + name, results, extension, withSubfolders);
             continue; // a folder named like a picture is not one
         }
-        if (it->is_regular_file(typeError) && EndsWithIgnoringAsciiCase(name, extension))
+        if (entry.is_regular_file(typeError) && EndsWithIgnoringAsciiCase(name, extension))
             results.push_back(prefix + name);
     }
 }

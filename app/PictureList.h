@@ -35,8 +35,8 @@ public:
     void AddPictureFile(const std::string& fileName);
 
     // Appends to `results` the regular files below `folder` whose names end in
-    // `extension` (four characters, ASCII letters compared case-insensitively), in the
-    // order the folder lists them; a subfolder's hits come at the subfolder's place.
+    // `extension` (four characters, ASCII letters compared case-insensitively), each folder
+    // in case-insensitive name order; a subfolder's hits come at the subfolder's place.
     // Names beginning with "." are skipped; a folder that cannot be read gives nothing.
     static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
                            const std::string& extension, bool withSubfolders);

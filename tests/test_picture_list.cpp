@@ -119,38 +119,26 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     const std::string root = dir.Path("pics");
     std::filesystem::create_directories(root + "/sub/deeper");
     std::filesystem::create_directories(root + "/folder.jpg");
-    for (const char* f : {"b.jpg", "c.BMP", "d.JPG", "photo.jpeg", ".hidden.jpg", "sub/a.jpg",
-                          "sub/deeper/z.jpg", "sub/e.bmp", "x.wmf", "notes.txt"})
+    std::filesystem::create_directories(root + "/Sub2");
+    for (const char* f : {"img63.jpg", "c.BMP", "IMG61.JPG", "photo.jpeg", ".hidden.jpg",
+                          "sub/a.jpg", "sub/deeper/z.jpg", "sub/e.bmp", "x.wmf", "notes.txt",
+                          "img58.jpg", "Sub2/b.jpg"})
         WriteFile(root + "/" + f, "x");
     std::filesystem::create_directories(root + "/.dotdir");
     WriteFile(root + "/.dotdir/in.jpg", "x");
 
-    // The expected order follows the folder's own listing: a subfolder's hits come at the
-    // subfolder's place.
-    std::function<void(const std::string&, std::vector<std::string>&)> expect =
-        [&](const std::string& folder, std::vector<std::string>& out) {
-            for (const auto& e : std::filesystem::directory_iterator(folder)) {
-                const std::string name = e.path().filename().string();
-                if (name[0] == '.') continue;
-                if (e.is_directory()) {
-                    expect(folder + "/" + name, out);
-                } else if (name.size() >= 4) {
-                    std::string ext = name.substr(name.size() - 4);
-                    for (char& ch : ext)
-                        ch = char(std::toupper(ch));
-                    if (ext == ".JPG") out.push_back(folder + "/" + name);
-                }
-            }
-        };
-    std::vector<std::string> expected, found;
-    expect(root, expected);
+    // Each folder in case-insensitive name order, whatever order the system lists it in; a
+    // subfolder's hits come at the subfolder's place.
+    std::vector<std::string> found;
     TPictureList::ScanFolder(root, found, ".JPG", true);
-    EXPECT_EQ(found, expected);
-    EXPECT_EQ(found.size(), 4u); // b, d, sub/a, sub/deeper/z: not .jpeg, dot names, folder.jpg
+    const std::vector<std::string> expected = {
+        root + "/img58.jpg", root + "/IMG61.JPG",       root + "/img63.jpg",
+        root + "/sub/a.jpg", root + "/sub/deeper/z.jpg", root + "/Sub2/b.jpg"};
+    EXPECT_EQ(found, expected); // not .jpeg, not dot names, not the folder folder.jpg
 
     found.clear();
     TPictureList::ScanFolder(root + "/", found, ".jpg", false);
-    EXPECT_EQ(found.size(), 2u);
+    EXPECT_EQ(found.size(), 3u);
     found.clear();
     TPictureList::ScanFolder(dir.Path("gone"), found, ".JPG", true);
     EXPECT_TRUE(found.empty());
@@ -158,7 +146,7 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     // Kinds come in the fixed order: every JPG, then every BMP, then EMF, WMF.
     TPictureList list = ListOf("Q", dir);
     list.AddFolder(root, pkfBmp | pkfJpg | pkfWmf, true, false);
-    ASSERT_EQ(list.Count(), 1 + 4 + 2 + 1);
+    ASSERT_EQ(list.Count(), 1 + 6 + 2 + 1);
     EXPECT_EQ(list.Row(0).FileName, dir.Path("Q"));
     auto upperExt = [&](int row) {
         std::string e = list.Row(row).FileName.substr(list.Row(row).FileName.size() - 3);
@@ -166,10 +154,10 @@ TEST(PictureList, FolderScanOrderAndFilters) {
             ch = char(std::toupper(ch));
         return e;
     };
-    EXPECT_EQ(upperExt(4), "JPG");
-    EXPECT_EQ(upperExt(5), "BMP");
-    EXPECT_EQ(upperExt(6), "BMP");
-    EXPECT_EQ(list.Row(7).FileName, root + "/x.wmf");
+    EXPECT_EQ(upperExt(6), "JPG");
+    EXPECT_EQ(upperExt(7), "BMP");
+    EXPECT_EQ(upperExt(8), "BMP");
+    EXPECT_EQ(list.Row(9).FileName, root + "/x.wmf");
     list.AddFolder(root, pkfJpg, false, true);
-    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Count(), 3);
 }
