@@ -1,6 +1,5 @@
 #include "app/Settings.h"
 
-#include "app/FileNames.h"
 #include "platform/Exception.h"
 
 #include <QAbstractButton>
@@ -211,15 +210,35 @@ TCfgAppGetSet::TCfgAppGetSet(const std::string& fileName, const std::vector<QObj
     }
 }
 
-std::string SettingsFileName() {
-    const std::string beside = GetProgramFolder() + "folianth.set";
-    if (access(GetProgramFolder().c_str(), W_OK) == 0) return beside;
+std::string SettingsFileName(const std::string& programFolder) {
+    // A portable copy keeps its settings beside it; an installed program never writes into
+    // the folder of its binaries.
+    const std::string beside = programFolder + "folianth.set";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside, ec) && access(programFolder.c_str(), W_OK) == 0)
+        return beside;
+    // Relative values of the XDG variables are to be ignored.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base =
-        config && *config ? config : std::string(home ? home : ".") + "/.config";
-    std::filesystem::create_directories(base + "/folianth");
+    std::string base;
+    if (config && config[0] == '/')
+        base = config;
+    else if (home && home[0] == '/')
+        base = std::string(home) + "/.config";
+    else
+        return {};
     return base + "/folianth/folianth.set";
+}
+
+void PrepareSettingsFolder(const std::string& fileName) {
+    if (fileName.empty())
+        throw EFileError("Neither XDG_CONFIG_HOME nor HOME names a folder for the settings");
+    const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + ec.message());
+    if (access(folder.c_str(), W_OK) != 0)
+        throw EFileError("Cannot write to the folder \"" + folder.string() + "\"");
 }
 
 void SaveSettings(const std::string& fileName, const std::vector<QObject*>& windows) {
@@ -234,7 +253,8 @@ void SaveSettings(const std::string& fileName, const std::vector<QObject*>& wind
 }
 
 void LoadSettings(const std::string& fileName, const std::vector<QObject*>& windows) {
-    if (!std::filesystem::exists(fileName)) return;
+    std::error_code ec;
+    if (fileName.empty() || !std::filesystem::exists(fileName, ec)) return;
     TCfgAppGetSet load(fileName, windows);
 }
 

@@ -82,9 +82,13 @@ std::string PropertyRecord(QObject* component);
 // Applies "name,property,value" to the window's control of that name.
 void ApplyPropertyRecord(QObject* window, const std::string& record);
 
-// Where the settings live: beside the program when its folder is writable, else
-// $XDG_CONFIG_HOME/folianth/folianth.set.
-std::string SettingsFileName();
+// Where the settings live: beside the program when a folianth.set already lies in its
+// writable folder (a portable copy), else $XDG_CONFIG_HOME/folianth/folianth.set (by
+// default ~/.config). Empty when neither variable names an absolute folder.
+std::string SettingsFileName(const std::string& programFolder);
+// Creates the folder of the settings file; raises EFileError with the reason when the
+// settings cannot be saved there.
+void PrepareSettingsFolder(const std::string& fileName);
 
 void SaveSettings(const std::string& fileName, const std::vector<QObject*>& windows);
 void LoadSettings(const std::string& fileName, const std::vector<QObject*>& windows);

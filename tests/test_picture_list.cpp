@@ -120,9 +120,9 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     std::filesystem::create_directories(root + "/sub/deeper");
     std::filesystem::create_directories(root + "/folder.jpg");
     std::filesystem::create_directories(root + "/Sub2");
-    for (const char* f : {"img63.jpg", "c.BMP", "IMG61.JPG", "photo.jpeg", ".hidden.jpg",
-                          "sub/a.jpg", "sub/deeper/z.jpg", "sub/e.bmp", "x.wmf", "notes.txt",
-                          "img58.jpg", "Sub2/b.jpg"})
+    for (const char* f :
+         {"img63.jpg", "c.BMP", "IMG61.JPG", "photo.jpeg", ".hidden.jpg", "sub/a.jpg",
+          "sub/deeper/z.jpg", "sub/e.bmp", "x.wmf", "notes.txt", "img58.jpg", "Sub2/b.jpg"})
         WriteFile(root + "/" + f, "x");
     std::filesystem::create_directories(root + "/.dotdir");
     WriteFile(root + "/.dotdir/in.jpg", "x");
@@ -131,9 +131,9 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     // subfolder's hits come at the subfolder's place.
     std::vector<std::string> found;
     TPictureList::ScanFolder(root, found, ".JPG", true);
-    const std::vector<std::string> expected = {
-        root + "/img58.jpg", root + "/IMG61.JPG",       root + "/img63.jpg",
-        root + "/sub/a.jpg", root + "/sub/deeper/z.jpg", root + "/Sub2/b.jpg"};
+    const std::vector<std::string> expected = {root + "/img58.jpg",        root + "/IMG61.JPG",
+                                               root + "/img63.jpg",        root + "/sub/a.jpg",
+                                               root + "/sub/deeper/z.jpg", root + "/Sub2/b.jpg"};
     EXPECT_EQ(found, expected); // not .jpeg, not dot names, not the folder folder.jpg
 
     found.clear();

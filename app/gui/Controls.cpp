@@ -1,5 +1,9 @@
 #include "app/gui/Controls.h"
 
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -25,6 +29,58 @@ int TRadioGroup::ItemIndex() const {
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* b = FButtons.button(index)) b->setChecked(true);
+}
+
+namespace {
+
+class TArrowIconEngine : public QIconEngine {
+public:
+    TArrowIconEngine(bool up, bool toEnd) : FUp(up), FToEnd(toEnd) {}
+    QIconEngine* clone() const override { return new TArrowIconEngine(*this); }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor colour = QPalette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        // Drawn in a 20 x 20 box pointing up, turned over for down.
+        painter->scale(rect.width() / 20.0, rect.height() / 20.0);
+        if (!FUp) {
+            painter->translate(0, 20);
+            painter->scale(1, -1);
+        }
+        QPainterPath arrow;
+        const double top = FToEnd ? 5 : 2;
+        arrow.moveTo(10, top);
+        arrow.lineTo(17, top + 8);
+        arrow.lineTo(12.5, top + 8);
+        arrow.lineTo(12.5, 18);
+        arrow.lineTo(7.5, 18);
+        arrow.lineTo(7.5, top + 8);
+        arrow.lineTo(3, top + 8);
+        arrow.closeSubpath();
+        if (FToEnd) arrow.addRect(3, 1.5, 14, 2.5);
+        painter->fillPath(arrow, colour);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+private:
+    bool FUp, FToEnd;
+};
+
+} // namespace
+
+QIcon ArrowIcon(bool up, bool toEnd) {
+    return QIcon(new TArrowIconEngine(up, toEnd));
 }
 
 QPushButton* NamedButton(const QString& objectName, const QString& caption, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QIcon>
 #include <QPushButton>
 #include <QStringList>
 
@@ -36,6 +37,10 @@ public:
 private:
     bool FChecked = false;
 };
+
+// An arrow up or down, with a bar at its tip when it moves to the end of the list; drawn
+// at whatever size and pixel ratio it is shown, so that it stays sharp.
+QIcon ArrowIcon(bool up, bool toEnd);
 
 // A push button with its object name.
 QPushButton* NamedButton(const QString& objectName, const QString& caption, QWidget* parent);

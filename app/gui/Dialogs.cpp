@@ -1,6 +1,7 @@
 #include "app/gui/Dialogs.h"
 
 #include "app/PictureList.h"
+#include "app/Settings.h"
 #include "app/gui/Shell.h"
 #include "platform/Exception.h"
 
@@ -23,22 +24,60 @@ QCheckBox* Check(const QString& name, const QString& caption, bool checked, QWid
 }
 } // namespace
 
-Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
+TOptionsDialog::TOptionsDialog(const QSize& designed, bool fixedSize, QWidget* parent)
+    : QDialog(parent), FDesigned(designed), FFixedSize(fixedSize) {
+    resize(designed);
+}
+
+void TOptionsDialog::SetButtons(QPushButton* ok, QPushButton* cancel,
+                                std::function<void()> validate) {
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this, validate] {
+        RunCommand([&] {
+            validate();
+            accept();
+        });
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TOptionsDialog::showEvent(QShowEvent* event) {
+    // The controls the settings remember: named, with a user property of their own.
+    FOpened.clear();
+    for (QObject* child : findChildren<QObject*>()) {
+        if (PropertyRecord(child).empty()) continue;
+        FOpened.emplace_back(child, child->metaObject()->userProperty().read(child));
+    }
+    // Measured when shown, when the texts of the interface's language are in place.
+    const QSize size = FDesigned.expandedTo(sizeHint());
+    if (FFixedSize)
+        setFixedSize(size);
+    else
+        resize(size.expandedTo(this->size()));
+    QDialog::showEvent(event);
+}
+
+void TOptionsDialog::reject() {
+    for (const auto& [control, value] : FOpened)
+        if (control) control->metaObject()->userProperty().write(control, value);
+    QDialog::reject();
+}
+
+Tfrmpicdir::Tfrmpicdir(QWidget* parent) : TOptionsDialog(QSize(456, 218), false, parent) {
     setObjectName("frmpicdir");
-    setWindowTitle("添加图片目录");
-    resize(456, 218);
-    auto* group = new QGroupBox("图片所在目录和格式", this);
+    setWindowTitle(tr("添加图片目录"));
+    auto* group = new QGroupBox(tr("图片所在目录和格式"), this);
     edtpath = new QLineEdit(group);
     edtpath->setObjectName("edtpath");
-    btnpicpath = NamedButton("btnpicpath", "浏览", group);
+    btnpicpath = NamedButton("btnpicpath", tr("浏览"), group);
     ckbJPG = Check("ckbJPG", "JPG", true, group);
     ckbBMP = Check("ckbBMP", "BMP", false, group);
     CKBEMF = Check("CKBEMF", "EMF", false, group);
     ckbWMF = Check("ckbWMF", "WMF", false, group);
-    ckbsub = Check("ckbsub", "包括子目录", false, group);
-    rgaddmode = new TRadioGroup("rgaddmode", "增加方式", {"清空", "追加"}, 0, this);
-    Button1 = NamedButton("Button1", "确定", this);
-    btnexit = NamedButton("btnexit", "取消", this);
+    ckbsub = Check("ckbsub", tr("包括子目录"), false, group);
+    rgaddmode = new TRadioGroup("rgaddmode", tr("增加方式"), {tr("清空"), tr("追加")}, 0, this);
+    Button1 = NamedButton("Button1", tr("确定"), this);
+    btnexit = NamedButton("btnexit", tr("取消"), this);
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(edtpath, 0, 0, 1, 4);
@@ -60,19 +99,13 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     connect(btnpicpath, &QPushButton::clicked, this, [this] { BrowseFolderIntoEdit(edtpath); });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        RunCommand([this] {
-            Validate();
-            accept();
-        });
-    });
-    connect(btnexit, &QPushButton::clicked, this, &QDialog::reject);
+    SetButtons(Button1, btnexit, [this] { Validate(); });
 }
 
 void Tfrmpicdir::Validate() const {
     const QString text = edtpath->text();
-    if (text.isEmpty()) throw Exception("目录不能为空");
-    if (!QDir(text).exists()) throw Exception(("目录" + text + "不存在").toStdString());
+    if (text.isEmpty()) throw Exception(tr("目录不能为空").toStdString());
+    if (!QDir(text).exists()) throw Exception(tr("目录%1不存在").arg(text).toStdString());
 }
 
 unsigned Tfrmpicdir::Kinds() const {
@@ -84,21 +117,21 @@ unsigned Tfrmpicdir::Kinds() const {
     return kinds;
 }
 
-TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
+TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), true, parent) {
     setObjectName("FrmCreatePDF");
-    setWindowTitle("生成PDF");
-    setFixedSize(392, 266);
-    rgpdfcreatemode =
-        new TRadioGroup("rgpdfcreatemode", "生成PDF方式", {"合并一个PDF", "分别一个PDF"}, 0, this);
-    rgpagesize = new TRadioGroup("rgpagesize", "生成pdf的纸张", {"图片大小", "A4", "A3"}, 1, this);
-    rgpicset = new TRadioGroup("rgpicset", "图片样式设置", {"保持图片纵横比例", "缩放到纸张大小"},
-                               0, this);
-    auto* output = new QGroupBox("输出文件", this);
+    setWindowTitle(tr("生成PDF"));
+    rgpdfcreatemode = new TRadioGroup("rgpdfcreatemode", tr("生成PDF方式"),
+                                      {tr("合并一个PDF"), tr("分别一个PDF")}, 0, this);
+    rgpagesize = new TRadioGroup("rgpagesize", tr("生成pdf的纸张"), {tr("图片大小"), "A4", "A3"},
+                                 1, this);
+    rgpicset = new TRadioGroup("rgpicset", tr("图片样式设置"),
+                               {tr("保持图片纵横比例"), tr("缩放到纸张大小")}, 0, this);
+    auto* output = new QGroupBox(tr("输出文件"), this);
     editpdf = new QLineEdit(QDir::homePath() + "/1.pdf", output);
     editpdf->setObjectName("editpdf");
-    Button2 = NamedButton("Button2", "浏览", output);
-    Button1 = NamedButton("Button1", "确定", this);
-    btnexit = NamedButton("btnexit", "取消", this);
+    Button2 = NamedButton("Button2", tr("浏览"), output);
+    Button1 = NamedButton("Button1", tr("确定"), this);
+    btnexit = NamedButton("btnexit", tr("取消"), this);
 
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);
@@ -122,13 +155,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
         else
             SaveDialogIntoEdit(editpdf, "*.pdf");
     });
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        RunCommand([this] {
-            Validate();
-            accept();
-        });
-    });
-    connect(btnexit, &QPushButton::clicked, this, &QDialog::reject);
+    SetButtons(Button1, btnexit, [this] { Validate(); });
 }
 
 void TFrmCreatePDF::Validate() const {
@@ -140,12 +167,12 @@ void TFrmCreatePDF::Validate() const {
         if (ec)
             throw Exception("Cannot create the folder \"" + text.toStdString() +
                             "\": " + ec.message());
-        if (!text.endsWith('/')) throw Exception((text + "不是一个目录").toStdString());
+        if (!text.endsWith('/')) throw Exception(tr("%1不是一个目录").arg(text).toStdString());
         return;
     }
     const int dot = text.lastIndexOf('.');
     if (dot < 0 || text.mid(dot).toUpper() != ".PDF")
-        throw Exception((text + "不是一个文件名").toStdString());
+        throw Exception(tr("%1不是一个文件名").arg(text).toStdString());
 }
 
 } // namespace folianth

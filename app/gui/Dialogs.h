@@ -3,14 +3,42 @@
 
 #include "app/gui/Controls.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace folianth {
 
-class Tfrmpicdir : public QDialog {
+// A dialog of options: OK is its default button, so that Enter in a text field presses it;
+// Cancel (the button, Escape or the close box) puts the controls back as they were when
+// the dialog opened; its size is at least the designed one and grows to fit its texts.
+class TOptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    TOptionsDialog(const QSize& designed, bool fixedSize, QWidget* parent);
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Makes OK the default button and connects OK and Cancel.
+    void SetButtons(QPushButton* ok, QPushButton* cancel, std::function<void()> validate);
+
+private:
+    QSize FDesigned;
+    bool FFixedSize;
+    // The value of every named control's user property when the dialog opened.
+    std::vector<std::pair<QPointer<QObject>, QVariant>> FOpened;
+};
+
+class Tfrmpicdir : public TOptionsDialog {
     Q_OBJECT
 public:
     explicit Tfrmpicdir(QWidget* parent = nullptr);
@@ -26,7 +54,7 @@ public:
     QPushButton *Button1, *btnexit;
 };
 
-class TFrmCreatePDF : public QDialog {
+class TFrmCreatePDF : public TOptionsDialog {
     Q_OBJECT
 public:
     explicit TFrmCreatePDF(QWidget* parent = nullptr);

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace folianth {
@@ -36,7 +38,7 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     lvpic = new QTreeWidget(central);
     lvpic->setObjectName("lvpic");
     lvpic->setColumnCount(3);
-    lvpic->setHeaderLabels({"文件名", "大小", "日期"});
+    lvpic->setHeaderLabels({tr("文件名"), tr("大小"), tr("日期")});
     lvpic->setColumnWidth(0, 300);
     lvpic->setColumnWidth(1, 100);
     lvpic->setColumnWidth(2, 150);
@@ -46,6 +48,8 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     lvpic->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvpic->setContextMenuPolicy(Qt::ActionsContextMenu);
     lvpic->header()->setSectionsClickable(true);
+    // Long paths keep their beginning and their file name; the tooltip shows them whole.
+    lvpic->setTextElideMode(Qt::ElideMiddle);
     for (QAction* a : {static_cast<QAction*>(miDelete), static_cast<QAction*>(miClear),
                        static_cast<QAction*>(miMoveUp), static_cast<QAction*>(miMoveDown),
                        static_cast<QAction*>(miSortName), static_cast<QAction*>(miSortTime),
@@ -62,20 +66,29 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
             [this](int column) { Sort(column); });
 
     auto* side = new QVBoxLayout;
-    btnhome = NamedButton("btnhome", "⤒", central);
-    btnup = NamedButton("btnup", "↑", central);
-    btndown = NamedButton("btndown", "↓", central);
-    btnend = NamedButton("btnend", "⤓", central);
+    btnhome = NamedButton("btnhome", QString(), central);
+    btnup = NamedButton("btnup", QString(), central);
+    btndown = NamedButton("btndown", QString(), central);
+    btnend = NamedButton("btnend", QString(), central);
+    btnhome->setIcon(ArrowIcon(true, true));
+    btnup->setIcon(ArrowIcon(true, false));
+    btndown->setIcon(ArrowIcon(false, false));
+    btnend->setIcon(ArrowIcon(false, true));
+    btnhome->setToolTip(tr("移到最前"));
+    btnup->setToolTip(tr("上移"));
+    btndown->setToolTip(tr("下移"));
+    btnend->setToolTip(tr("移到最后"));
     for (QPushButton* b : {btnhome, btnup, btndown, btnend}) {
         b->setFixedSize(32, 32);
+        b->setIconSize(QSize(20, 20));
         side->addWidget(b);
     }
     side->addStretch();
     auto* bottom = new QHBoxLayout;
-    btnAddFiles = NamedButton("btnAddFiles", "添加图片文件", central);
-    btnAddFolder = NamedButton("btnAddFolder", "添加图片目录", central);
-    btnCreatePdf = NamedButton("btnCreatePdf", "生成PDF", central);
-    btnExit = NamedButton("btnExit", "退出", central);
+    btnAddFiles = NamedButton("btnAddFiles", tr("添加图片文件"), central);
+    btnAddFolder = NamedButton("btnAddFolder", tr("添加图片目录"), central);
+    btnCreatePdf = NamedButton("btnCreatePdf", tr("生成PDF"), central);
+    btnExit = NamedButton("btnExit", tr("退出"), central);
     bottom->addStretch();
     for (QPushButton* b : {btnAddFiles, btnAddFolder, btnCreatePdf, btnExit})
         bottom->addWidget(b);
@@ -86,6 +99,14 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     layout->addLayout(top);
     layout->addLayout(bottom);
     setCentralWidget(central);
+    StatusText = new QLabel(statusBar());
+    btnOpenFolder = NamedButton("btnOpenFolder", tr("打开文件夹"), statusBar());
+    btnOpenFolder->hide();
+    statusBar()->addWidget(StatusText, 1);
+    statusBar()->addPermanentWidget(btnOpenFolder);
+    connect(btnOpenFolder, &QPushButton::clicked, this, [this] {
+        if (!FWrittenFolder.isEmpty()) OpenWithDesktopViewer(FWrittenFolder);
+    });
 
     connect(btnhome, &QPushButton::clicked, this, [this] { MoveSelectedToTop(); });
     connect(btnup, &QPushButton::clicked, this, [this] { MoveSelectedUp(); });
@@ -105,33 +126,41 @@ void TfrmFolianth::SetDialogs(TFrmCreatePDF* createPdf, Tfrmpicdir* picdir) {
 }
 
 void TfrmFolianth::BuildMenus() {
-    auto item = [this](const char* name, const char* caption, auto slot) {
+    auto item = [this](const char* name, const QString& caption, auto slot) {
         auto* a = new TMenuItem(name, caption, this);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    miAddFiles = item("miAddFiles", "添加图片文件", [this] {
+    miAddFiles = item("miAddFiles", tr("添加图片文件"), [this] {
         const QStringList files =
             QFileDialog::getOpenFileNames(this, QString(), QString(), PictureFilter);
         AddPictureFiles(files);
     });
-    miAddFolder = item("miAddFolder", "添加图片目录", [this] { AddPictureFolder(); });
-    miCreatePdf = item("miCreatePdf", "生成PDF", [this] { CreatePdf(); });
-    miExit = item("miExit", "退出", [this] { close(); });
-    miDelete = item("miDelete", "删除选择文件", [this] { DeleteSelected(); });
-    miClear = item("miClear", "清空文件列表", [this] { ClearList(); });
-    miMoveUp = item("miMoveUp", "向上上移", [this] { MoveItemUp(); });
-    miMoveDown = item("miMoveDown", "向下移动", [this] { MoveItemDown(); });
-    miSortName = item("miSortName", "按文件名排序", [this] { Sort(0); });
+    miAddFolder = item("miAddFolder", tr("添加图片目录"), [this] { AddPictureFolder(); });
+    miCreatePdf = item("miCreatePdf", tr("生成PDF"), [this] { CreatePdf(); });
+    miExit = item("miExit", tr("退出"), [this] { close(); });
+    miDelete = item("miDelete", tr("删除选择文件"), [this] { DeleteSelected(); });
+    miClear = item("miClear", tr("清空文件列表"), [this] { ClearList(); });
+    miMoveUp = item("miMoveUp", tr("向上上移"), [this] { MoveItemUp(); });
+    miMoveDown = item("miMoveDown", tr("向下移动"), [this] { MoveItemDown(); });
+    miSortName = item("miSortName", tr("按文件名排序"), [this] { Sort(0); });
     // Captions and keys agree: time sorts by the date column, size by the size column.
-    miSortTime = item("miSortTime", "按时间排序", [this] { Sort(2); });
-    miSortSize = item("miSortSize", "按大小排序", [this] { Sort(1); });
-    miAbout = item("miAbout", "关于帮助", [this] {
+    miSortTime = item("miSortTime", tr("按时间排序"), [this] { Sort(2); });
+    miSortSize = item("miSortSize", tr("按大小排序"), [this] { Sort(1); });
+    miAbout = item("miAbout", tr("关于帮助"), [this] {
         if (ShowAbout) RunCommand(ShowAbout);
     });
-    miHelp = item("miHelp", "帮助", [this] { ShowHelp(); });
+    miHelp = item("miHelp", tr("帮助"), [this] { ShowHelp(); });
+    miAddFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    miAddFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    miCreatePdf->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    miDelete->setShortcut(QKeySequence::Delete);
+    miMoveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    miMoveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    miHelp->setShortcut(QKeySequence::HelpContents);
 
-    QMenu* file = menuBar()->addMenu("文件(&F)");
+    QMenu* file = menuBar()->addMenu(tr("文件(&F)"));
     file->addAction(miAddFiles);
     file->addSeparator();
     file->addAction(miAddFolder);
@@ -139,20 +168,20 @@ void TfrmFolianth::BuildMenus() {
     file->addAction(miCreatePdf);
     file->addSeparator();
     file->addAction(miExit);
-    QMenu* edit = menuBar()->addMenu("编辑(&E)");
+    QMenu* edit = menuBar()->addMenu(tr("编辑(&E)"));
     edit->addAction(miDelete);
     edit->addSeparator();
     edit->addAction(miClear);
     edit->addSeparator();
     edit->addAction(miMoveUp);
     edit->addAction(miMoveDown);
-    QMenu* sort = menuBar()->addMenu("排序(&S)");
+    QMenu* sort = menuBar()->addMenu(tr("排序(&S)"));
     sort->addAction(miSortName);
     sort->addSeparator();
     sort->addAction(miSortTime);
     sort->addSeparator();
     sort->addAction(miSortSize);
-    QMenu* help = menuBar()->addMenu("帮助(&H)");
+    QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
     help->addAction(miAbout);
     help->addSeparator();
     help->addAction(miHelp);
@@ -175,6 +204,7 @@ void TfrmFolianth::ShowList() {
                                           QString::fromStdString(row.SizeText),
                                           QString::fromStdString(row.DateText)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, item->text(0));
         items.append(item);
     }
     lvpic->addTopLevelItems(items);
@@ -208,25 +238,31 @@ void TfrmFolianth::CreatePdf() {
     FRunning = true;
     miCreatePdf->setEnabled(false);
     btnCreatePdf->setEnabled(false);
-    RunCommand([this] {
-        TMyProgress progress;
+    TMyProgress progress;
+    progress.Pictures = FList.FileNames();
+    const bool separate = FCreatePdf->rgpdfcreatemode->ItemIndex() == 1;
+    const QString output = FCreatePdf->editpdf->text();
+    bool finished = false;
+    RunCommand([&] {
         TConversionDriver driver(progress, DriverOptions);
-        const std::vector<std::string> pictures = FList.FileNames();
-        const std::string output = FCreatePdf->editpdf->text().toStdString();
+        const std::vector<std::string>& pictures = progress.Pictures;
         const int paper = FCreatePdf->rgpagesize->ItemIndex();
         const TPDFPageSize size = paper == 2 ? psA3 : psA4;
         const int stretch = FCreatePdf->rgpicset->ItemIndex();
-        if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1) {
+        const std::string target = output.toStdString();
+        if (separate) {
             if (paper == 0)
-                driver.WriteSeparatePdfs(pictures, output);
+                driver.WriteSeparatePdfs(pictures, target);
             else
-                driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, output);
+                driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
         } else if (paper == 0) {
-            driver.WriteMergedPdf(pictures, output);
+            driver.WriteMergedPdf(pictures, target);
         } else {
-            driver.WriteMergedPdfOnPaper(pictures, output, size, stretch);
+            driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
         }
+        finished = true;
     });
+    if (finished) ReportWritten(output, separate, progress);
     FRunning = false;
     miCreatePdf->setEnabled(true);
     btnCreatePdf->setEnabled(true);
@@ -261,7 +297,24 @@ void TfrmFolianth::MoveSelectedToBottom() {
 }
 
 void TfrmFolianth::ShowHelp() {
-    ShellOpenFile(QString::fromStdString(GetProgramFolder()) + "folianth.chm", "open");
+    ShellOpenFile(HelpFileName(QString::fromStdString(GetProgramFolder())), "open");
+}
+
+// A merged run writes every picture done into its file, the one it was cancelled at
+// included; a separate run drops the file of that picture.
+void TfrmFolianth::ReportWritten(const QString& output, bool separate,
+                                 const TMyProgress& progress) {
+    const int done = progress.Done();
+    if (separate) {
+        const int files = progress.Cancelled() ? done - 1 : done;
+        FWrittenFolder = output;
+        StatusText->setText(tr("已在%1生成%n个PDF文件", nullptr, files).arg(output));
+    } else {
+        FWrittenFolder = QFileInfo(output).absolutePath();
+        StatusText->setText(tr("已生成%1，共%n页", nullptr, done).arg(output));
+    }
+    StatusText->setToolTip(StatusText->text());
+    btnOpenFolder->show();
 }
 
 void TfrmFolianth::closeEvent(QCloseEvent* event) {

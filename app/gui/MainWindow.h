@@ -7,6 +7,7 @@
 #include "app/gui/Controls.h"
 #include "app/gui/Dialogs.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QTreeWidget>
 
@@ -49,6 +50,9 @@ public:
         *miMoveDown, *miSortName, *miSortTime, *miSortSize, *miAbout, *miHelp;
     QPushButton *btnhome, *btnup, *btndown, *btnend, *btnAddFiles, *btnAddFolder, *btnCreatePdf,
         *btnExit;
+    // After a run: what was written, and the button that opens its folder.
+    QLabel* StatusText;
+    QPushButton* btnOpenFolder;
 
 signals:
     void Closing();
@@ -63,11 +67,13 @@ private:
     void ShowList();
     void BuildMenus();
     void Command(const std::function<void()>& command);
+    void ReportWritten(const QString& output, bool separate, const TMyProgress& progress);
 
     TFrmCreatePDF* FCreatePdf = nullptr;
     Tfrmpicdir* FPicdir = nullptr;
     TPictureList FList;
     bool FRunning = false;
+    QString FWrittenFolder;
 };
 
 } // namespace folianth

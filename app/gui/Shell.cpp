@@ -1,7 +1,11 @@
 #include "app/gui/Shell.h"
 
+#include "app/gui/Translations.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,6 +18,10 @@ namespace folianth {
 
 std::function<void(const QString&)> ShowErrorBox = [](const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+};
+
+std::function<void(const QString&)> ShowWarningBox = [](const QString& message) {
+    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(), message);
 };
 
 std::function<bool(const QString&, const QString&)> ConfirmBox = [](const QString& text,
@@ -34,8 +42,12 @@ std::function<bool(const QString&)> OpenWithDesktopViewer = [](const QString& fi
 
 QString GetVersionText(const QString& version) {
     if (version.isEmpty()) {
-        ErrorBoxWithCaption("错误", QString("获取产品信息时遇到致命错误，请尝试重新启动软件。") +
-                                        "\r" + "若仍未能解决问题，请联系产品服务人员。");
+        ErrorBoxWithCaption(
+            QCoreApplication::translate("Shell", "错误"),
+            QCoreApplication::translate("Shell",
+                                        "获取产品信息时遇到致命错误，请尝试重新启动软件。") +
+                "\r" +
+                QCoreApplication::translate("Shell", "若仍未能解决问题，请联系产品服务人员。"));
         return {};
     }
     const int dot = version.indexOf('.');
@@ -56,24 +68,24 @@ int ShellOpenFile(const QString& fileName, const QString&) {
     QString text;
     switch (code) {
     case 0:
-        text = "操作系统内存资源不足！";
+        text = QCoreApplication::translate("Shell", "操作系统内存资源不足！");
         break;
     case 2:
-        text = "文件找不到！";
+        text = QCoreApplication::translate("Shell", "文件找不到！");
         break;
     case 3:
-        text = "路径找不到！";
+        text = QCoreApplication::translate("Shell", "路径找不到！");
         break;
     case 11:
-        text = "文件执行格式错误，不能打开！";
+        text = QCoreApplication::translate("Shell", "文件执行格式错误，不能打开！");
         break;
     case 27:
-        text = "文件名错误！";
+        text = QCoreApplication::translate("Shell", "文件名错误！");
         break;
     default:
-        text = "文件运行错误！";
+        text = QCoreApplication::translate("Shell", "文件运行错误！");
     }
-    ErrorBoxWithCaption("打开文件" + fileName, text);
+    ErrorBoxWithCaption(QCoreApplication::translate("Shell", "打开文件") + fileName, text);
     return code;
 }
 
@@ -81,15 +93,26 @@ void RunCommand(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromUtf8(e.what()));
+        ShowErrorBox(TranslateLibraryMessage(QString::fromUtf8(e.what())));
+    } catch (...) {
+        ShowErrorBox(QCoreApplication::translate("Shell", "发生了未知错误"));
     }
+}
+
+QString HelpFileName(const QString& programFolder) {
+    // The guide's name is translated with the interface, so that each language opens its own.
+    const QString name = QCoreApplication::translate("Shell", "folianth_zh_CN.html");
+    const QString beside = programFolder + name;
+    const QString installed = QDir::cleanPath(programFolder + "../share/folianth/" + name);
+    return QFileInfo::exists(beside) ? beside : installed;
 }
 
 void BrowseFolderIntoEdit(QLineEdit* edit) {
     const QString text = edit->text();
     const QString start = text.left(text.lastIndexOf('/') + 1);
     const QString chosen = QFileDialog::getExistingDirectory(
-        edit->window(), "选择文件路径", QFileInfo(start).isDir() ? start : QString());
+        edit->window(), QCoreApplication::translate("Shell", "选择文件路径"),
+        QFileInfo(start).isDir() ? start : QString());
     if (chosen.isEmpty()) return;
     edit->setText(chosen.endsWith('/') ? chosen : chosen + "/");
 }

@@ -13,6 +13,8 @@ namespace folianth {
 
 // The standard error box: error icon, OK, titled with the application's title.
 extern std::function<void(const QString& message)> ShowErrorBox;
+// A warning box: warning icon, OK, titled with the application's title.
+extern std::function<void(const QString& message)> ShowWarningBox;
 // A question with OK and Cancel (Cancel the default); true for OK.
 extern std::function<bool(const QString& text, const QString& caption)> ConfirmBox;
 // An error box with its own caption.
@@ -29,7 +31,12 @@ QString GetVersionText(const QString& version);
 // not found, 3 path not found, 31 no application).
 int ShellOpenFile(const QString& fileName, const QString& verb);
 
-// Runs a command, showing an exception that ends it in the standard error box.
+// The user guide in the interface's language: beside the program (a build or a portable
+// copy), else where the installation puts it (share/folianth beside the bin folder).
+QString HelpFileName(const QString& programFolder);
+
+// Runs a command, showing an exception that ends it in the standard error box, the
+// library's messages in the interface's language.
 void RunCommand(const std::function<void()>& command);
 
 void BrowseFolderIntoEdit(QLineEdit* edit);

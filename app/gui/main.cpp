@@ -2,34 +2,33 @@
 
 #include "about/AboutWindow.h"
 #include "about/ClockWidget.h"
+#include "app/FileNames.h"
 #include "app/Settings.h"
-#include "app/gui/Dialogs.h"
-#include "app/gui/MainWindow.h"
+#include "app/gui/Application.h"
+#include "app/gui/Program.h"
 #include "app/gui/Shell.h"
+#include "app/gui/Translations.h"
 
-#include <QApplication>
+#include <clocale>
 
 using namespace folianth;
 
 int main(int argc, char** argv) {
     UseClockSurfaceFormat();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName("Folianth");
     setlocale(LC_NUMERIC, "C");
-    // The main window first, then the create-PDF dialog, then the add-folder dialog.
-    TfrmFolianth main;
-    TFrmCreatePDF createPdf;
-    Tfrmpicdir picdir;
-    main.SetDialogs(&createPdf, &picdir);
-    main.ShowAbout = [&] {
-        TFrmAbout about(&main);
-        about.exec();
-    };
-    const std::vector<QObject*> windows = {&main, &createPdf, &picdir};
-    const std::string settings = SettingsFileName();
-    RunCommand([&] { LoadSettings(settings, windows); });
-    QObject::connect(&main, &TfrmFolianth::Closing,
-                     [&] { RunCommand([&] { SaveSettings(settings, windows); }); });
-    main.showMaximized();
-    return app.exec();
+    int result = 1;
+    // Whatever goes wrong before or after the event loop ends in the standard error box too.
+    RunCommand([&] {
+        TTranslations translations(QLocale::system());
+        TProgram program(SettingsFileName(GetProgramFolder()));
+        program.Main.ShowAbout = [&] {
+            TFrmAbout about(&program.Main);
+            about.exec();
+        };
+        program.Main.showMaximized();
+        result = app.exec();
+    });
+    return result;
 }
