@@ -236,7 +236,8 @@ void PrepareSettingsFolder(const std::string& fileName) {
     const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + ec.message());
+    if (ec)
+        throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + ec.message());
     if (access(folder.c_str(), W_OK) != 0)
         throw EFileError("Cannot write to the folder \"" + folder.string() + "\"");
 }

@@ -16,8 +16,9 @@ TProgram::TProgram(const std::string& settingsFile) : FSettingsFile(settingsFile
         PrepareSettingsFolder(FSettingsFile);
         FCanSave = true;
     } catch (const std::exception& e) {
-        ShowWarningBox(QCoreApplication::translate("TProgram", "设置无法保存，本次的选择在退出后不会保留。") +
-                       "\n" + TranslateLibraryMessage(QString::fromUtf8(e.what())));
+        ShowWarningBox(
+            QCoreApplication::translate("TProgram", "设置无法保存，本次的选择在退出后不会保留。") +
+            "\n" + TranslateLibraryMessage(QString::fromUtf8(e.what())));
     }
     RunCommand([this] { LoadSettings(FSettingsFile, Windows()); });
     QObject::connect(&Main, &TfrmFolianth::Closing, [this] { SaveAtExit(); });
