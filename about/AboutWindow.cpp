@@ -73,7 +73,7 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     : QDialog(parent), FBackground(BackgroundPicture()), FStrip(SpriteStrip()),
       FSprite(FBackground.width(), FBackground.height()) {
     setObjectName("FrmAbout");
-    setWindowTitle("关于");
+    setWindowTitle(tr("关于"));
     setFixedSize(474, 280);
     auto label = [this](const QString& name, const QString& text, const QColor& colour, int x,
                         int y, int w, int h) {
@@ -89,10 +89,10 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     panel->setGeometry(0, 0, 122, 280);
     FBox = new TFsatPaintBox(panel);
     FBox->setGeometry(1, 1, FBackground.width(), FBackground.height());
-    auto* hint = new QLabel("按←↑→↓可移动", panel);
+    auto* hint = new QLabel(tr("按←↑→↓可移动"), panel);
     hint->setGeometry(4, 245, 116, 20);
 
-    ProcLabel = label("ProcLabel", "Folianth工具", Qt::red, 240, 20, 230, 34);
+    ProcLabel = label("ProcLabel", tr("Folianth工具"), Qt::red, 240, 20, 230, 34);
     QFont big("楷体_GB2312");
     big.setPixelSize(24);
     big.setBold(true);
@@ -103,11 +103,12 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     Label5->setAlignment(Qt::AlignCenter);
     Label5->lower();
     VerLabel = label("VerLabel", "", Qt::red, 240, 60, 230, 20);
-    CompanyLabel = label("CompanyLabel", "Folianth 倾力奉献", QColor(0, 128, 0), 240, 85, 230, 20);
+    CompanyLabel =
+        label("CompanyLabel", tr("Folianth 倾力奉献"), QColor(0, 128, 0), 240, 85, 230, 20);
     const QString web = QString(LinkText).section('/', 0, 2); // the address without its path
-    Label1 = label("Label1", "网址：", Qt::blue, 128, 150, 70, 20);
+    Label1 = label("Label1", tr("网址："), Qt::blue, 128, 150, 70, 20);
     Comments = label("Comments", web, Qt::blue, 198, 150, 270, 20);
-    Label2 = label("Label2", "技术支持：", Qt::blue, 128, 172, 70, 20);
+    Label2 = label("Label2", tr("技术支持："), Qt::blue, 128, 172, 70, 20);
     Label3 = label("Label3", StampText, Qt::blue, 198, 172, 270, 20);
     Label4 = label("Label4", "2024-2026", QColor(0, 128, 0), 128, 194, 200, 20);
     MemLabel = label("MemLabel", "", Qt::black, 128, 216, 340, 30);
@@ -116,7 +117,7 @@ TFrmAbout::TFrmAbout(QWidget* parent)
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
     }
-    auto* exit = new QPushButton("退出", this);
+    auto* exit = new QPushButton(tr("退出"), this);
     exit->setObjectName("RzBitBtn1");
     exit->setGeometry(390, 248, 75, 26);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
@@ -144,10 +145,12 @@ TFrmAbout::~TFrmAbout() {
 
 void TFrmAbout::showEvent(QShowEvent* event) {
     Label5->setText(ProcLabel->text());
-    VerLabel->setText("版本号：" + GetVersionText(FOLIANTH_VERSION));
+    VerLabel->setText(tr("版本号：") + GetVersionText(FOLIANTH_VERSION));
     std::uint64_t available = 0, total = 0;
     PhysicalMemory(available, total);
-    MemLabel->setText(QString::fromStdString(MemoryLabelText(available, total)));
+    // The same text as MemoryLabelText, in the interface's language.
+    MemLabel->setText(
+        tr("可用内存：%1MB，共有内存：%2MB").arg(int(available >> 20)).arg(int(total >> 20)));
     if (GLPanel2) GLPanel2->StartClock();
     QDialog::showEvent(event);
 }

@@ -20,6 +20,8 @@ PACKAGES=(
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs bsdutils
   # the desktop program, its tests and screenshots
   qt6-base-dev libqt6opengl6-dev freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth
+  # its translations: lrelease at build time, and Qt's own dialogs in the user's language
+  qt6-l10n-tools qt6-translations-l10n
   # fuzzing and the sanitizer build; llvm-14 brings the symbolizer that the leak checker
   # needs to match its suppressions
   clang libclang-rt-14-dev llvm-14

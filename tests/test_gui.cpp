@@ -1,15 +1,29 @@
 #include "app/Settings.h"
+#include "app/gui/Application.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MyProgress.h"
+#include "app/gui/Program.h"
 #include "app/gui/Shell.h"
+#include "app/gui/Translations.h"
+#include "pdf/pdfResources.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdlib>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -17,15 +31,27 @@
 using namespace folianth;
 using namespace folianth::test;
 
+// Failures show texts, not bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 // Boxes are recorded instead of shown.
 struct Boxes {
-    std::vector<QString> errors;
+    std::vector<QString> errors, warnings, opened;
     bool confirmAnswer = true;
     int confirms = 0;
     Boxes() {
         ShowErrorBox = [this](const QString& m) { errors.push_back(m); };
+        ShowWarningBox = [this](const QString& m) { warnings.push_back(m); };
+        OpenWithDesktopViewer = [this](const QString& f) {
+            opened.push_back(f);
+            return true;
+        };
         ErrorBoxWithCaption = [this](const QString& c, const QString& t) {
             errors.push_back(c + "|" + t);
         };
@@ -62,6 +88,38 @@ struct Windows {
             main.lvpic->topLevelItem(r)->setSelected(true);
     }
 };
+
+// Sets (or with nullptr removes) an environment variable for a test's length.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (FOld)
+            setenv(FName, FOld->c_str(), 1);
+        else
+            unsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// The texts of a window's buttons, check boxes, radio buttons and group boxes.
+QStringList Captions(QWidget* window) {
+    QStringList texts{window->windowTitle()};
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        texts << b->text();
+    for (QGroupBox* g : window->findChildren<QGroupBox*>())
+        texts << g->title();
+    return texts;
+}
 
 } // namespace
 
@@ -149,21 +207,77 @@ TEST(Gui, ListCommandsThroughMenusAndButtons) {
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_TRUE(boxes.errors[0].contains("nothing.jpg"));
     EXPECT_EQ(w.main.lvpic->topLevelItemCount(), 1);
-    // The help file is missing: the open-file box says so.
+    // The guide is not beside the test program, nor installed above it: the open-file
+    // box names the file that was looked for.
     w.main.miHelp->trigger();
     EXPECT_TRUE(boxes.errors.back().startsWith("打开文件"));
-    EXPECT_TRUE(boxes.errors.back().endsWith("folianth.chm|文件找不到！"));
+    EXPECT_TRUE(boxes.errors.back().endsWith("share/folianth/folianth_zh_CN.html|路径找不到！"))
+        << boxes.errors.back().toStdString();
+    EXPECT_TRUE(boxes.opened.empty());
+}
+
+TEST(Gui, HelpOpensTheGuideOfTheInterfaceLanguage) {
+    Boxes boxes;
+    // The guides are shipped beside the program in the build folder.
+    const QString programFolder = FOLIANTH_BUILD_DIR "/app/gui/";
+    const QString chinese = HelpFileName(programFolder);
+    EXPECT_EQ(chinese, programFolder + "folianth_zh_CN.html");
+    EXPECT_TRUE(QString::fromStdString(ReadFile(chinese.toStdString())).contains("印章和页脚"));
+    EXPECT_EQ(ShellOpenFile(chinese, "open"), 42);
+    EXPECT_EQ(boxes.opened, std::vector<QString>{chinese});
+    {
+        TTranslations english(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString guide = HelpFileName(programFolder);
+        EXPECT_EQ(guide, programFolder + "folianth_en.html");
+        const QString text = QString::fromStdString(ReadFile(guide.toStdString()));
+        for (const char* topic : {"folianth-cli", "--separate", "Keep the aspect ratio", "footer"})
+            EXPECT_TRUE(text.contains(topic)) << topic;
+    }
+    // An installed program finds its guide under share/folianth beside its bin folder.
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.Path("bin"));
+    std::filesystem::create_directories(dir.Path("share/folianth"));
+    WriteFile(dir.Path("share/folianth/folianth_zh_CN.html"), "<html></html>");
+    EXPECT_EQ(HelpFileName(QString::fromStdString(dir.Path("bin/"))).toStdString(),
+              dir.Path("share/folianth/folianth_zh_CN.html"));
+    EXPECT_TRUE(boxes.errors.empty());
 }
 
 TEST(Gui, ProgressWindowRules) {
     Boxes boxes;
     TMyProgress progress;
+    progress.Pictures = {"/p/first.jpg", "/p/second.bmp", "/p/third.emf"};
     progress.Start(3, "正在导出Pdf", true);
     ASSERT_NE(progress.Window(), nullptr);
     EXPECT_FALSE(progress.Window()->isVisible()); // hidden until the first step
     EXPECT_FALSE(progress.StepIt(1));
     EXPECT_TRUE(progress.Window()->isVisible());
     EXPECT_EQ(progress.Window()->windowTitle(), "正在导出Pdf");
+    // One picture done, the second under way.
+    EXPECT_EQ(progress.CountText(), "1 / 3");
+    EXPECT_EQ(progress.PictureText(), "second.bmp");
+    const QStringList labels = [&] {
+        QStringList texts;
+        for (QLabel* l : progress.Window()->findChildren<QLabel*>())
+            texts << l->text();
+        return texts;
+    }();
+    EXPECT_TRUE(labels.contains("1 / 3"));
+    EXPECT_TRUE(labels.contains("second.bmp"));
+    // The window does not take the focus, and a stray Enter asks nothing; its close box
+    // and Escape ask the cancel question.
+    EXPECT_TRUE(progress.Window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    QTest::keyClick(progress.Window(), Qt::Key_Return);
+    QTest::keyClick(progress.Window(), Qt::Key_Enter);
+    EXPECT_EQ(boxes.confirms, 0);
+    boxes.confirmAnswer = false;
+    progress.Window()->close();
+    EXPECT_EQ(boxes.confirms, 1);
+    QTest::keyClick(progress.Window(), Qt::Key_Escape);
+    EXPECT_EQ(boxes.confirms, 2);
+    ASSERT_NE(progress.Window(), nullptr);
+    EXPECT_TRUE(progress.Window()->isVisible());
+    EXPECT_FALSE(progress.Cancelled());
     boxes.confirmAnswer = false;
     progress.CancelClicked(); // answered Cancel: the run goes on, the window stays on top
     EXPECT_FALSE(progress.Cancelled());
@@ -175,9 +289,11 @@ TEST(Gui, ProgressWindowRules) {
     progress.Start(5, "x", true);
     progress.StepIt(1);
     boxes.confirmAnswer = true;
-    progress.CancelClicked();
+    progress.Window()->close(); // the close box stops the run as Cancel does
+    EXPECT_TRUE(progress.Cancelled());
     EXPECT_TRUE(progress.StepIt(1)); // the cancel is seen at the next step
     EXPECT_EQ(progress.Window(), nullptr);
+    EXPECT_EQ(progress.Done(), 2);
     progress.Finish(false); // again: nothing
 }
 
@@ -190,13 +306,37 @@ TEST(Gui, CreatePdfCommandWritesTheFile) {
     const std::string pdf = dir.Path("gui.pdf");
     w.createPdf.editpdf->setText(QString::fromStdString(pdf));
     w.createPdf.rgpagesize->SetItemIndex(0);
-    QTimer::singleShot(0, &w.createPdf, [&] { w.createPdf.Button1->click(); });
     w.main.DriverOptions.AutoLaunch = false;
-    w.main.CreatePdf();
+    EXPECT_FALSE(w.main.btnOpenFolder->isVisible());
+    w.main.show();
+    w.main.WriteChosenPdf();
     EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front().toStdString();
     ASSERT_TRUE(ValidPdf(pdf));
     EXPECT_EQ(PdfInfoField(pdf, "Pages"), "2");
     EXPECT_TRUE(w.main.miCreatePdf->isEnabled());
+    // The status bar says what was written and opens its folder.
+    EXPECT_EQ(w.main.StatusText->text(), "已生成" + QString::fromStdString(pdf) + "，共2页");
+    EXPECT_TRUE(w.main.btnOpenFolder->isVisible());
+    w.main.btnOpenFolder->click();
+    EXPECT_EQ(boxes.opened, std::vector<QString>{QString::fromStdString(dir.Dir().string())});
+
+    w.createPdf.rgpdfcreatemode->SetItemIndex(1);
+    const std::string folder = dir.Path("each") + "/";
+    std::filesystem::create_directories(folder); // as the dialog's OK does
+    w.createPdf.editpdf->setText(QString::fromStdString(folder));
+    w.main.WriteChosenPdf();
+    EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.back().toStdString();
+    EXPECT_TRUE(ValidPdf(folder + "B.pdf"));
+    EXPECT_EQ(w.main.StatusText->text(),
+              "已在" + QString::fromStdString(folder) + "生成2个PDF文件");
+    TTranslations english(QLocale(QLocale::English, QLocale::UnitedStates));
+    Windows en;
+    en.main.AddPictureFiles({QString::fromStdString(Picture(dir, "A.jpg", 100))});
+    en.createPdf.editpdf->setText(QString::fromStdString(pdf));
+    en.createPdf.rgpagesize->SetItemIndex(0);
+    en.main.DriverOptions.AutoLaunch = false;
+    en.main.WriteChosenPdf();
+    EXPECT_EQ(en.main.StatusText->text(), "Wrote " + QString::fromStdString(pdf) + ", 1 page");
 }
 
 TEST(Settings, RecordsAndFileLayout) {
@@ -301,9 +441,304 @@ TEST(Settings, RoundTripAndDamagedFiles) {
     EXPECT_EQ(w.createPdf.rgpicset->ItemIndex(), 1);
 }
 
+TEST(Gui, StartUpWhereSettingsCannotBeSaved) {
+    ScratchDir dir;
+    WriteFile(dir.Path("plain-file"), "x");
+    const std::string underFile = dir.Path("plain-file") + "/config";
+    struct Case {
+        const char* what;
+        const char* xdgConfigHome;
+        const char* home;
+    } cases[] = {
+        {"a settings folder that cannot be made", underFile.c_str(), nullptr},
+        {"no HOME and no XDG_CONFIG_HOME", nullptr, nullptr},
+        {"a relative XDG_CONFIG_HOME and no HOME", "relative/config", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes boxes;
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
+        ScopedEnv home("HOME", c.home);
+        TProgram program(SettingsFileName(dir.Path("bin") + "/"));
+        EXPECT_FALSE(program.CanSaveSettings());
+        ASSERT_EQ(boxes.warnings.size(), 1u); // said once, at start-up
+        EXPECT_TRUE(boxes.warnings[0].startsWith("设置无法保存"));
+        EXPECT_TRUE(boxes.errors.empty());
+        EXPECT_EQ(program.CreatePdf.rgpagesize->ItemIndex(), 1); // the defaults
+        program.Main.close();
+        EXPECT_EQ(boxes.warnings.size(), 1u);
+        EXPECT_TRUE(boxes.errors.empty());
+    }
+    // A writable configuration folder: made at start-up, the file written at exit.
+    Boxes boxes;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path("config").c_str());
+    {
+        TProgram program(SettingsFileName(dir.Path("bin") + "/"));
+        EXPECT_TRUE(program.CanSaveSettings());
+        program.CreatePdf.rgpagesize->SetItemIndex(2);
+        program.Main.close();
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path("config/folianth/folianth.set")));
+    TProgram again(SettingsFileName(dir.Path("bin") + "/"));
+    EXPECT_EQ(again.CreatePdf.rgpagesize->ItemIndex(), 2);
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+TEST(Settings, FileBesideTheProgramOnlyForAPortableCopy) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.Path("bin"));
+    const std::string programFolder = dir.Path("bin") + "/";
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path("config").c_str());
+        EXPECT_EQ(SettingsFileName(programFolder), dir.Path("config") + "/folianth/folianth.set");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv home("HOME", dir.Path("home").c_str());
+        EXPECT_EQ(SettingsFileName(programFolder),
+                  dir.Path("home") + "/.config/folianth/folianth.set");
+        WriteFile(programFolder + "folianth.set", "");
+        EXPECT_EQ(SettingsFileName(programFolder), programFolder + "folianth.set");
+    }
+}
+
+// An exception thrown by an event handler ends in the error box, not in Qt's event loop.
+TEST(Gui, NoExceptionLeavesTheEventLoop) {
+    Boxes boxes;
+    TTranslations chinese(QLocale(QLocale::Chinese, QLocale::China));
+    struct Throwing : QObject {
+        bool event(QEvent*) override { throw EFileError("Cannot open file \"x.jpg\""); }
+    } throwing;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&throwing, &event));
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_EQ(boxes.errors[0], "无法打开文件\"x.jpg\"");
+    struct ThrowingAnything : QObject {
+        bool event(QEvent*) override { throw 42; }
+    } anything;
+    QCoreApplication::sendEvent(&anything, &event);
+    EXPECT_EQ(boxes.errors.back(), "发生了未知错误");
+}
+
+TEST(Gui, EnterInATextFieldPressesOk) {
+    Boxes boxes;
+    ScratchDir dir;
+    Tfrmpicdir picdir;
+    picdir.show();
+    picdir.edtpath->setText(QString::fromStdString(dir.Dir().string()));
+    QTest::keyClick(picdir.edtpath, Qt::Key_Return);
+    EXPECT_EQ(picdir.result(), QDialog::Accepted);
+    EXPECT_FALSE(picdir.isVisible());
+
+    TFrmCreatePDF create;
+    create.show();
+    create.editpdf->setText(QString::fromStdString(dir.Path("a.pdf")));
+    QTest::keyClick(create.editpdf, Qt::Key_Enter);
+    EXPECT_EQ(create.result(), QDialog::Accepted);
+    EXPECT_FALSE(create.isVisible());
+    EXPECT_TRUE(create.Button1->isDefault());
+    EXPECT_FALSE(create.Button2->isDefault());
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+TEST(Gui, CancelRestoresTheDialogAsItOpened) {
+    Boxes boxes;
+    Windows w;
+    // Cancel, Escape and the close box all restore.
+    const std::function<void(QDialog&)> cancels[] = {
+        [&](QDialog& d) { d.findChild<QPushButton*>("btnexit")->click(); },
+        [&](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [&](QDialog& d) { d.close(); },
+    };
+    for (const auto& cancel : cancels) {
+        w.createPdf.show();
+        w.createPdf.rgpdfcreatemode->SetItemIndex(1);
+        w.createPdf.rgpagesize->SetItemIndex(2);
+        w.createPdf.editpdf->setText("/somewhere/else/");
+        cancel(w.createPdf);
+        EXPECT_FALSE(w.createPdf.isVisible());
+        EXPECT_EQ(w.createPdf.rgpdfcreatemode->ItemIndex(), 0);
+        EXPECT_EQ(w.createPdf.rgpagesize->ItemIndex(), 1);
+        EXPECT_TRUE(w.createPdf.editpdf->text().endsWith("/1.pdf"));
+
+        w.picdir.show();
+        w.picdir.edtpath->setText("/tmp");
+        w.picdir.ckbBMP->setChecked(true);
+        w.picdir.ckbJPG->setChecked(false);
+        w.picdir.rgaddmode->SetItemIndex(1);
+        cancel(w.picdir);
+        EXPECT_EQ(w.picdir.edtpath->text(), "");
+        EXPECT_FALSE(w.picdir.ckbBMP->isChecked());
+        EXPECT_TRUE(w.picdir.ckbJPG->isChecked());
+        EXPECT_EQ(w.picdir.rgaddmode->ItemIndex(), 0);
+    }
+    // OK keeps the choices, and the next Cancel goes back to them.
+    ScratchDir dir;
+    w.picdir.show();
+    w.picdir.edtpath->setText(QString::fromStdString(dir.Dir().string()));
+    w.picdir.ckbsub->setChecked(true);
+    w.picdir.Button1->click();
+    w.picdir.show();
+    w.picdir.ckbsub->setChecked(false);
+    w.picdir.edtpath->setText("");
+    w.picdir.btnexit->click();
+    EXPECT_TRUE(w.picdir.ckbsub->isChecked());
+    EXPECT_EQ(w.picdir.edtpath->text().toStdString(), dir.Dir().string());
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+TEST(Gui, FolderScanThroughTheWindowIsInNameOrder) {
+    Boxes boxes;
+    ScratchDir dir;
+    for (const char* name : {"img63.jpg", "IMG61.JPG", "img58.jpg", "Img7.jpg", "a10.jpg"})
+        Picture(dir, name, 100);
+    Windows w;
+    // A folder dropped onto the window adds its JPG pictures.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.Dir().string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w.main, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w.main, &drop);
+    QStringList shown;
+    for (int i = 0; i < w.main.lvpic->topLevelItemCount(); ++i)
+        shown << QFileInfo(w.main.lvpic->topLevelItem(i)->text(0)).fileName();
+    EXPECT_EQ(shown, QStringList({"a10.jpg", "img58.jpg", "IMG61.JPG", "img63.jpg", "Img7.jpg"}));
+    // Long paths are elided in the middle; the tooltip holds the whole path.
+    EXPECT_EQ(w.main.lvpic->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(w.main.lvpic->topLevelItem(0)->toolTip(0).toStdString(), dir.Path("a10.jpg"));
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+TEST(Gui, KeyboardCommands) {
+    Boxes boxes;
+    ScratchDir dir;
+    Windows w;
+    w.main.show();
+    QApplication::setActiveWindow(&w.main);
+    w.main.AddPictureFiles({QString::fromStdString(Picture(dir, "A.jpg", 100)),
+                            QString::fromStdString(Picture(dir, "B.jpg", 100)),
+                            QString::fromStdString(Picture(dir, "C.jpg", 100))});
+    w.Select({0});
+    QTest::keyClick(w.main.lvpic, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(w.Names(), "BAC");
+    QTest::keyClick(w.main.lvpic, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(w.Names(), "ABC");
+    w.Select({2});
+    QTest::keyClick(w.main.lvpic, Qt::Key_Delete);
+    EXPECT_EQ(w.Names(), "AB");
+    EXPECT_EQ(w.main.miAddFiles->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(w.main.miAddFolder->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    EXPECT_EQ(w.main.miCreatePdf->shortcut(), QKeySequence("Ctrl+Return"));
+    for (QPushButton* b : {w.main.btnhome, w.main.btnup, w.main.btndown, w.main.btnend}) {
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        // The arrows are drawn at any pixel ratio.
+        for (qreal ratio : {1.0, 2.0}) {
+            const QPixmap p = b->icon().pixmap(QSize(20, 20), ratio);
+            EXPECT_EQ(p.width(), int(20 * ratio));
+        }
+    }
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+// Every caption, both languages: the English translation under an English locale, the
+// Chinese texts under zh_CN, and dialogs large enough for their texts in either.
+TEST(Gui, BothLanguages) {
+    Boxes boxes;
+    struct Expected {
+        QLocale locale;
+        QStringList createPdf, picdir;
+        QString fileMenu, deleteItem, sideTip, openFailed;
+    } languages[] = {
+        {QLocale(QLocale::Chinese, QLocale::China),
+         {"生成PDF", "合并一个PDF", "分别一个PDF", "保持图片纵横比例", "缩放到纸张大小", "确定",
+          "取消", "浏览", "输出文件"},
+         {"添加图片目录", "包括子目录", "清空", "追加", "确定", "取消", "图片所在目录和格式"},
+         "文件(&F)",
+         "删除选择文件",
+         "移到最前",
+         "无法打开文件\"/p/a.jpg\"。No such file or directory"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom),
+         {"Create PDF", "Merge into one PDF", "One PDF per picture", "Keep the aspect ratio",
+          "Scale to the paper size", "OK", "Cancel", "Browse...", "Output file"},
+         {"Add picture folder", "Include subfolders", "Replace the list", "Append", "OK", "Cancel",
+          "Folder of the pictures and their formats"},
+         "&File",
+         "Delete selected files",
+         "Move to the top",
+         "Cannot open file \"/p/a.jpg\". No such file or directory"},
+    };
+    for (const Expected& language : languages) {
+        SCOPED_TRACE(language.locale.name().toStdString());
+        TTranslations translations(language.locale);
+        EXPECT_TRUE(translations.QtTranslationLoaded()); // Qt's own buttons and dialogs
+        Windows w;
+        const QStringList createPdf = Captions(&w.createPdf), picdir = Captions(&w.picdir);
+        for (const QString& text : language.createPdf)
+            EXPECT_TRUE(createPdf.contains(text)) << text.toStdString();
+        for (const QString& text : language.picdir)
+            EXPECT_TRUE(picdir.contains(text)) << text.toStdString();
+        EXPECT_EQ(w.main.menuBar()->actions().front()->text(), language.fileMenu);
+        EXPECT_EQ(w.main.miDelete->text(), language.deleteItem);
+        EXPECT_EQ(w.main.btnhome->toolTip(), language.sideTip);
+        EXPECT_EQ(
+            TranslateLibraryMessage("Cannot open file \"/p/a.jpg\". No such file or directory"),
+            language.openFailed);
+        // Each dialog at least as large as designed, every caption whole.
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(&w.createPdf), static_cast<QDialog*>(&w.picdir)}) {
+            dialog->show();
+            const QSize designed = dialog == &w.createPdf ? QSize(392, 266) : QSize(456, 218);
+            EXPECT_GE(dialog->width(), designed.width());
+            EXPECT_GE(dialog->height(), designed.height());
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            dialog->hide();
+        }
+        // The settings file keeps its names and values whatever the language.
+        ScratchDir dir;
+        SaveSettings(dir.Path("s.set"), w.all());
+        TCfgReadStream in(dir.Path("s.set"));
+        std::vector<std::string> records;
+        for (int i = 0; i < 200 && (records.empty() || records.back().rfind("|||", 0) != 0); ++i)
+            records.push_back(in.ReadString());
+        for (const char* record : {"miAddFiles,checked,False", "rgpdfcreatemode,itemindex,0",
+                                   "rgpicset,itemindex,0", "ckbJPG,checked,True"})
+            EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << record;
+    }
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
+// Every message form of the library has its Chinese text, the PDF document's fixed
+// messages among them.
+TEST(Gui, LibraryMessagesHaveChineseTexts) {
+    TTranslations chinese(QLocale(QLocale::Chinese, QLocale::China));
+    for (const char* form : LibraryMessageForms()) {
+        const QString text = QCoreApplication::translate("LibraryMessage", form);
+        EXPECT_NE(text, QString(form)) << form;
+        EXPECT_EQ(text.count('%'), QString(form).count('%')) << form;
+    }
+    using namespace pdfResources;
+    for (const char* message :
+         {SGenerationPDFFileInProgress, SGenerationPDFFileNotActivated,
+          SCannotAccessToPageInOnePassMode, SOutOfRange, SCannotChangeThisValue, SPageInProgress,
+          SCanvasAlreadyCreated, SCannotCreateURLToWatermark, SMaskImageCannotHaveMask,
+          SUnknowMaskImageOutOfBound, SMaskImageNotMarkedAsMaskImage,
+          SCreateMaskAvailableOnlyForBitmapImages, SNotValidImage,
+          SCCITTCompressionWorkOnlyForBitmap, SCannotCompressNotMonochromeImageViaCCITT,
+          SSoftMaskSizeMismatch, SNotSoftMaskImage, SNotSetOutputStream, SNotBWImage})
+        EXPECT_NE(TranslateLibraryMessage(message), QString(message)) << message;
+    // Variable parts are kept as they are, also when they look like placeholders.
+    EXPECT_EQ(TranslateLibraryMessage("Bitmap size 5 x %1 is not supported"),
+              "不支持5 x %1大小的位图");
+    EXPECT_EQ(TranslateLibraryMessage("Something new"), "Something new");
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName("Folianth");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

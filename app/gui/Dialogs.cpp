@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMetaProperty>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -122,8 +123,8 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     setWindowTitle(tr("生成PDF"));
     rgpdfcreatemode = new TRadioGroup("rgpdfcreatemode", tr("生成PDF方式"),
                                       {tr("合并一个PDF"), tr("分别一个PDF")}, 0, this);
-    rgpagesize = new TRadioGroup("rgpagesize", tr("生成pdf的纸张"), {tr("图片大小"), "A4", "A3"},
-                                 1, this);
+    rgpagesize =
+        new TRadioGroup("rgpagesize", tr("生成pdf的纸张"), {tr("图片大小"), "A4", "A3"}, 1, this);
     rgpicset = new TRadioGroup("rgpicset", tr("图片样式设置"),
                                {tr("保持图片纵横比例"), tr("缩放到纸张大小")}, 0, this);
     auto* output = new QGroupBox(tr("输出文件"), this);

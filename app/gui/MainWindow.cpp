@@ -235,6 +235,11 @@ void TfrmFolianth::AddPictureFolder() {
 
 void TfrmFolianth::CreatePdf() {
     if (FRunning || !FCreatePdf || FCreatePdf->exec() != QDialog::Accepted) return;
+    WriteChosenPdf();
+}
+
+void TfrmFolianth::WriteChosenPdf() {
+    if (FRunning || !FCreatePdf) return;
     FRunning = true;
     miCreatePdf->setEnabled(false);
     btnCreatePdf->setEnabled(false);

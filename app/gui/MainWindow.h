@@ -29,6 +29,8 @@ public:
     void AddPictureFiles(const QStringList& files);
     void AddPictureFolder();
     void CreatePdf();
+    // The run of the create-PDF command with the dialog's current choices.
+    void WriteChosenPdf();
     void DeleteSelected();
     void ClearList();
     void MoveItemUp();

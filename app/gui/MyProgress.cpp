@@ -89,8 +89,8 @@ QString TMyProgress::CountText() const {
 // are done.
 QString TMyProgress::PictureText() const {
     if (Pictures.empty()) return {};
-    const std::size_t index = std::min<std::size_t>(std::size_t(std::max(FPosition, 0)),
-                                                    Pictures.size() - 1);
+    const std::size_t index =
+        std::min<std::size_t>(std::size_t(std::max(FPosition, 0)), Pictures.size() - 1);
     return QFileInfo(QString::fromStdString(Pictures[index])).fileName();
 }
 

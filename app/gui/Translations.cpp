@@ -15,8 +15,11 @@ const char* const LibraryContext = "LibraryMessage";
 const char* const MessageForms[] = {
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\""),
+    QT_TRANSLATE_NOOP("LibraryMessage", "Cannot create file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot create file \"%1\""),
+    QT_TRANSLATE_NOOP("LibraryMessage", "Cannot write file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot write file \"%1\""),
+    QT_TRANSLATE_NOOP("LibraryMessage", "Cannot read file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot read file \"%1\""),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot create the folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot create the folder \"%1\""),
