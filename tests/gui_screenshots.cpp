@@ -1,23 +1,27 @@
-// Opens the desktop program's windows on a real X display (Xvfb under ctest), lists the
-// sample pictures, and saves screenshots of the main window and both dialogs as PNG files
-// for a person to look at.
+// Opens every window of the desktop program on a real X display (Xvfb under ctest), in
+// Chinese and in English, with the sample pictures listed, and saves a screenshot of each
+// as a PNG file for a person to look at.
 //   gui_screenshots OUTPUT_FOLDER SAMPLE_PICTURE...
 
+#include "about/AboutWindow.h"
+#include "about/ClockWidget.h"
+#include "app/gui/Application.h"
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/MyProgress.h"
+#include "app/gui/Translations.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QScreen>
-#include <QTimer>
 
 #include <cstdio>
 
 using namespace folianth;
 
+namespace {
+
 // A picture counts as drawn when it holds more than a handful of colours.
-static bool Drawn(const QImage& image) {
+bool Drawn(const QImage& image) {
     QImage small = image.scaled(64, 64);
     QSet<QRgb> colours;
     for (int y = 0; y < small.height(); ++y)
@@ -26,43 +30,64 @@ static bool Drawn(const QImage& image) {
     return colours.size() > 4;
 }
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Folianth");
-    if (argc < 2) return 2;
-    const QString folder = argv[1];
-    QDir().mkpath(folder);
+// The windows in one language; returns the number of screenshots that failed.
+int Screenshots(const QLocale& locale, const QString& folder, const QStringList& pictures) {
+    const TTranslations translations(locale);
+    const QString prefix = folder + "/" + (translations.Chinese() ? "zh_CN-" : "en-");
     TfrmFolianth main;
     TFrmCreatePDF createPdf;
     Tfrmpicdir picdir;
     main.SetDialogs(&createPdf, &picdir);
-    QStringList pictures;
-    for (int i = 2; i < argc; ++i)
-        pictures << argv[i];
     main.AddPictureFiles(pictures);
     main.resize(829, 500);
     main.show();
     createPdf.show();
     picdir.show();
+    TFrmAbout about(&main);
+    about.show();
+    TMyProgress progress;
+    progress.Pictures.assign(1, "/pictures/a-picture-with-a-long-name-being-converted.jpg");
+    progress.Pictures.push_back(progress.Pictures.front());
+    progress.Start(int(progress.Pictures.size()) * 10, "正在导出Pdf", true);
+    progress.StepIt(1); // shows the window
+    QCoreApplication::processEvents();
+
+    const struct {
+        QWidget* window;
+        const char* name;
+    } shots[] = {{&main, "main-window.png"},
+                 {&createPdf, "create-pdf.png"},
+                 {&picdir, "add-folder.png"},
+                 {progress.Window(), "progress.png"},
+                 {&about, "about.png"}};
     int failures = 0;
-    QTimer::singleShot(500, [&] {
-        const struct {
-            QWidget* window;
-            const char* name;
-        } shots[] = {{&main, "main-window.png"},
-                     {&createPdf, "create-pdf.png"},
-                     {&picdir, "add-folder.png"}};
-        for (const auto& s : shots) {
-            const QImage image = s.window->grab().toImage();
-            const QString path = folder + "/" + s.name;
-            if (!image.save(path) || !Drawn(image)) {
-                std::fprintf(stderr, "screenshot %s failed\n", s.name);
-                ++failures;
-            }
+    for (const auto& s : shots) {
+        const QImage image = s.window ? s.window->grab().toImage() : QImage();
+        const QString path = prefix + s.name;
+        if (image.isNull() || !image.save(path) || !Drawn(image)) {
+            std::fprintf(stderr, "screenshot %s failed\n", path.toUtf8().constData());
+            ++failures;
         }
-        app.quit();
-    });
-    app.exec();
+    }
+    about.close();
+    return failures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    UseClockSurfaceFormat();
+    TApplication app(argc, argv);
+    QApplication::setApplicationName("Folianth");
+    if (argc < 2) return 2;
+    const QString folder = argv[1];
+    QDir().mkpath(folder);
+    QStringList pictures;
+    for (int i = 2; i < argc; ++i)
+        pictures << argv[i];
+    const int failures =
+        Screenshots(QLocale(QLocale::Chinese, QLocale::China), folder, pictures) +
+        Screenshots(QLocale(QLocale::English, QLocale::UnitedStates), folder, pictures);
     std::printf("screenshots in %s\n", folder.toUtf8().constData());
     return failures;
 }
