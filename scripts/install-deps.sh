@@ -35,8 +35,16 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "install-deps: installing ${missing[*]}" >&2
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# sudo starts commands with a clean environment: the frontend setting is handed to apt-get
+# through env so that no question stops the install. apt's own output stays visible, so
+# that a missing package or a broken mirror is seen where it happens.
+RUN=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: run as root or install sudo; missing: ${missing[*]}" >&2
+    exit 1
+  fi
+  RUN=(sudo "${RUN[@]}")
+fi
+"${RUN[@]}" apt-get update -q
+"${RUN[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
