@@ -14,6 +14,8 @@ PACKAGES=(
   # TrueType faces the font tests use, and the font oracle
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming
   python3-fonttools
+  # the manual page of folianth-cli, made from its --help
+  help2man bash-completion
   # AFM metrics of the standard 14 fonts, read by tools/gen_standard_widths.py
   fonts-urw-base35
   # oracles used by the tests and benchmarks
