@@ -1,8 +1,10 @@
 #include "app/ConversionDriver.h"
 
 #include "app/FileNames.h"
+#include "app/PictureErrors.h"
 #include "app/PictureRender.h"
 #include "pdf/PDFDocument.h"
+#include "pdf/PDFOutlines.h"
 #include "pdf/images/PDFImage.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <thread>
@@ -28,7 +31,9 @@ struct TConversionDriver::Prepared {
     TPictureInfo Info;
     bool Landscape = false;
     int BoxWidth = 0, BoxHeight = 0;
+    bool Original = false; // placed from its own file, scaled by the page
     std::vector<std::uint8_t> Jpeg;
+    std::string Warning; // the decoder's, when it read past damage
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
@@ -46,9 +51,11 @@ public:
             const std::string& file = FFiles[FNext++];
             FPending.push_back(std::async(std::launch::async, FPrepare, file));
         }
-        Prepared result = FPending.front().get();
+        // Taken off the queue first: a picture whose preparation failed must not stay
+        // at its head when the run goes on past it.
+        std::future<Prepared> next = std::move(FPending.front());
         FPending.pop_front();
-        return result;
+        return next.get();
     }
 
 private:
@@ -67,6 +74,8 @@ public:
         if (RunInProgress.exchange(true)) throw Exception("A conversion is already running");
         driver.FCancelled = false;
         driver.FCurrentPicture.clear();
+        driver.FWritten = 0;
+        driver.FSkipped.clear();
         FProgress.Start(count, ProgressCaption, true);
     }
     ~Run() {
@@ -125,12 +134,29 @@ void TConversionDriver::PrepareDocument(TPDFDocument& doc, const std::string& fi
         const TDateTime t = *FOptions.FixedTime;
         doc.DocumentInfo().CreationDate = t;
         doc.SetClock([t] { return t; });
+        // The same bytes whichever folder the file is written to.
+        doc.SetIdentifierName(GetBareFileName(fileName));
     }
+    TPDFDocInfo& info = doc.DocumentInfo();
+    const TDocumentTexts& texts = FOptions.Texts;
+    if (texts.Title) info.Title = *texts.Title;
+    if (texts.Author) info.Author = *texts.Author;
+    if (texts.Subject) info.Subject = *texts.Subject;
+    if (texts.Keywords) info.Keywords = *texts.Keywords;
     doc.BeginDoc();
 }
 
+namespace {
+// Pixels for `points` page units at `dpi` dots per inch (a unit is a point, 1/72 inch).
+int PixelsAt(int points, int dpi) {
+    return std::max(1, int(std::lround(double(points) * dpi / 72.0)));
+}
+} // namespace
+
 // On a sheet: landscape for wide pictures (square ones get portrait), and the picture
-// re-encoded at the exact pixel size of its box, stretched to the sheet or fitted into it.
+// re-encoded for its box, stretched to the sheet or fitted into it, at the sheet
+// resolution's pixel size of the box (72 dpi: one pixel per unit). At resolution 0 JPEG
+// and BMP pictures keep their own data and the page's matrix scales them.
 TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string& file,
                                                               TPDFPageSize paperSize,
                                                               int stretch) const {
@@ -148,26 +174,66 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     } else {
         FitBox(p.BoxWidth, p.BoxHeight, pageWidth, pageHeight);
     }
-    p.Jpeg = RenderPictureJpegBytes(file, std::max(1, p.BoxWidth), std::max(1, p.BoxHeight));
+    const int dpi = FOptions.SheetDpi;
+    p.Original = dpi <= 0 && p.Info.Kind != TPictureKind::pkMetafile;
+    if (p.Original) return p;
+    const int renderDpi = dpi > 0 ? dpi : 72;
+    p.Jpeg = RenderPictureJpegBytes(file, PixelsAt(p.BoxWidth, renderDpi),
+                                    PixelsAt(p.BoxHeight, renderDpi), &p.Warning);
     return p;
 }
 
-// Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
-void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize) {
+// Adds the picture's image to the document: its own file at picture size and at the
+// picture's own resolution (bitmaps then stored losslessly), else its re-encoded JPEG.
+int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture,
+                                       TPDFPageSize paperSize) {
+    if (paperSize == psCustom || picture.Original) {
+        const bool lossless = picture.Original && picture.Info.Kind == TPictureKind::pkBitmap;
+        return doc.AddImage(FCurrentPicture, lossless ? icFlate : icJpeg);
+    }
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::move(picture.Jpeg));
+    return doc.AddImageFromBitmap(jpeg, icJpeg);
+}
+
+// Sizes the current page and shows the image at (10, 10), 20 units smaller than its box.
+void TConversionDriver::ShowPicture(TPDFDocument& doc, const Prepared& picture, int image,
+                                    TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
-    int index;
     if (paperSize == psCustom) {
-        index = doc.AddImage(FCurrentPicture, icJpeg);
         page.SetWidth(picture.Info.Width);
         page.SetHeight(picture.Info.Height);
     } else {
         page.SetSize(paperSize);
         page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
-        TJPEGImage jpeg;
-        jpeg.LoadFromBytes(std::move(picture.Jpeg));
-        index = doc.AddImageFromBitmap(jpeg, icJpeg);
     }
-    page.ShowImage(index, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+    page.ShowImage(image, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+    if (FOptions.Warn && !picture.Warning.empty()) FOptions.Warn(FCurrentPicture, picture.Warning);
+}
+
+// The stamp (turned by the picture's position) and the bookmark of the current page.
+void TConversionDriver::Decorate(TPDFDocument& doc, int position) {
+    if (FOptions.Stamp) DrawStamp(doc, position, *FColours);
+    if (FOptions.Bookmarks)
+        doc.Outlines().Add(std::filesystem::path(FCurrentPicture).filename().string(),
+                           *doc.CurrentPage());
+}
+
+void TConversionDriver::Skip(const std::string& file, const std::exception& error) {
+    FSkipped.push_back({file, DescribePictureError(file, error)});
+}
+
+// Runs one step of the current picture's conversion. With KeepGoing an error skips the
+// picture (false); without, it ends the run.
+template <typename Step> bool TConversionDriver::Attempt(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        if (!FOptions.KeepGoing) throw;
+        Skip(FCurrentPicture, e);
+        return false;
+    }
 }
 
 void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
@@ -182,20 +248,31 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
         Prefetcher prefetch(
             pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
+        int placed = 0;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             FCurrentPicture = pictures[i];
-            Prepared picture = prefetch.Take(i);
-            PlacePicture(doc, picture, paperSize);
-            DrawStamp(doc, int(i) + 1, *FColours);
+            std::optional<Prepared> picture;
+            int image = -1;
+            if (Attempt([&] {
+                    picture = prefetch.Take(i);
+                    image = AddPictureImage(doc, *picture, paperSize);
+                })) {
+                // Each further picture on a page of its own: a skipped picture leaves none.
+                if (placed > 0) doc.NewPage();
+                ShowPicture(doc, *picture, image, paperSize);
+                Decorate(doc, ++placed);
+            }
             if (FProgress.StepIt(1)) {
                 FCancelled = true;
                 break;
             }
-            if (i + 1 < pictures.size()) doc.NewPage();
         }
         FCurrentPicture.clear();
-        DrawFooters(doc);
+        if (placed == 0 && !FSkipped.empty())
+            throw Exception("No picture could be converted");
+        if (FOptions.Footers) DrawFooters(doc);
         doc.EndDoc();
+        FWritten = placed;
     }
 }
 
@@ -211,19 +288,30 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
             paperSize == psCustom ? 1 : Workers());
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             FCurrentPicture = pictures[i];
-            Prepared picture = prefetch.Take(i);
-            TPDFDocument doc;
-            PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
-            PlacePicture(doc, picture, paperSize);
-            DrawStamp(doc, int(i) + 1, *FColours);
+            std::optional<Prepared> picture;
+            if (Attempt([&] { picture = prefetch.Take(i); })) {
+                TPDFDocument doc;
+                PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
+                int image = -1;
+                if (Attempt([&] { image = AddPictureImage(doc, *picture, paperSize); })) {
+                    ShowPicture(doc, *picture, image, paperSize);
+                    Decorate(doc, FWritten + 1);
+                    if (FProgress.StepIt(1)) {
+                        // The file of the picture at which the run stopped is dropped with
+                        // its document; the files before it stay.
+                        FCancelled = true;
+                        break;
+                    }
+                    if (FOptions.Footers) DrawFooters(doc);
+                    doc.EndDoc();
+                    ++FWritten;
+                    continue;
+                }
+            }
             if (FProgress.StepIt(1)) {
-                // The file of the picture at which the run stopped is dropped with its
-                // document; the files before it stay.
                 FCancelled = true;
                 break;
             }
-            DrawFooters(doc);
-            doc.EndDoc();
         }
         FCurrentPicture.clear();
     }

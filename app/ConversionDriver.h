@@ -12,6 +12,8 @@
 #include "platform/DateTime.h"
 #include "platform/Launcher.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +31,18 @@ struct TProtection {
     TPDFKeyLength KeyLength = kl40;
 };
 
+// Texts of the document's information entries; those not given keep the library's
+// defaults.
+struct TDocumentTexts {
+    std::optional<std::string> Title, Author, Subject, Keywords;
+};
+
+// A picture a run went past, and why.
+struct TSkippedPicture {
+    std::string File;
+    std::string Reason;
+};
+
 struct TDriverOptions {
     bool AutoLaunch = true;                 // open every finished PDF
     TCompressionType Compression = ctNone;  // of page content streams
@@ -37,6 +51,15 @@ struct TDriverOptions {
     TLauncher Launcher;                     // empty: the desktop's
     unsigned Workers = 0;                   // threads preparing A4/A3 pictures; 0: one a core
     std::optional<TProtection> Protection;  // none: the files are not encrypted
+    bool Stamp = true;                      // the stamp on every page
+    bool Footers = true;                    // the footer on every page but the first
+    bool KeepGoing = false; // skip pictures that cannot be read (Skipped() lists them)
+    bool Bookmarks = false; // an outline entry per picture, titled with its file name
+    TDocumentTexts Texts;   // the information entries
+    int SheetDpi = 72;      // A4/A3: dots per inch of re-encoded pictures; 0 places the
+                            // picture's own data (JPEG bytes unchanged, bitmaps lossless)
+    // Told of pictures that convert with a warning (a JPEG cut short).
+    std::function<void(const std::string& file, const std::string& warning)> Warn;
 };
 
 class TConversionDriver {
@@ -54,6 +77,10 @@ public:
     const std::string& CurrentPicture() const { return FCurrentPicture; }
     // The last run was stopped by a cancel.
     bool Cancelled() const { return FCancelled; }
+    // The pictures the last run put into its PDFs (a separate run's finished files).
+    int PicturesWritten() const { return FWritten; }
+    // With KeepGoing: the pictures the last run skipped, in list order.
+    const std::vector<TSkippedPicture>& Skipped() const { return FSkipped; }
 
 private:
     struct Prepared;
@@ -62,7 +89,11 @@ private:
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
     Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;
-    void PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize);
+    int AddPictureImage(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize);
+    void ShowPicture(TPDFDocument& doc, const Prepared& picture, int image, TPDFPageSize paperSize);
+    void Decorate(TPDFDocument& doc, int position);
+    void Skip(const std::string& file, const std::exception& error);
+    template <typename Step> bool Attempt(Step&& step);
     void WriteMerged(const std::vector<std::string>& pictures, const std::string& fileName,
                      TPDFPageSize paperSize, int stretch);
     void WriteSeparate(const std::vector<std::string>& pictures, const std::string& folder,
@@ -74,6 +105,8 @@ private:
     std::string FCurrentPicture;
     std::unique_ptr<TStampColours> FColours;
     bool FCancelled = false;
+    int FWritten = 0;
+    std::vector<TSkippedPicture> FSkipped;
 };
 
 // Scales a picture of width x height into a page of pageWidth x pageHeight keeping its

@@ -1,5 +1,6 @@
 #include "app/PictureList.h"
 
+#include "app/NaturalOrder.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
@@ -29,10 +30,16 @@ bool LessIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& extension) {
-    if (name.size() < 4 || extension.size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (AsciiUpper(name[name.size() - 4 + i]) != AsciiUpper(extension[i])) return false;
+    if (name.size() < extension.size()) return false;
+    const std::size_t start = name.size() - extension.size();
+    for (std::size_t i = 0; i < extension.size(); ++i)
+        if (AsciiUpper(name[start + i]) != AsciiUpper(extension[i])) return false;
     return true;
+}
+
+bool EndsWithAny(const std::string& name, const std::vector<std::string>& extensions) {
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const std::string& e) { return EndsWithIgnoringAsciiCase(name, e); });
 }
 
 } // namespace
@@ -69,7 +76,7 @@ void TPictureList::AddPictureFile(const std::string& fileName) {
 }
 
 void TPictureList::ScanFolder(const std::string& folder, std::vector<std::string>& results,
-                              const std::string& extension, bool withSubfolders) {
+                              const std::vector<std::string>& extensions, bool withSubfolders) {
     std::string prefix = folder;
     if (prefix.empty() || prefix.back() != '/') prefix += '/';
     // Linux lists a folder in no particular order; entries are visited in case-insensitive
@@ -87,18 +94,18 @@ void TPictureList::ScanFolder(const std::string& folder, std::vector<std::string
         if (name.empty() || name[0] == '.') continue;
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
-            if (withSubfolders) ScanFolder(prefix + name, results, extension, withSubfolders);
+            if (withSubfolders) ScanFolder(prefix + name, results, extensions, withSubfolders);
             continue; // a folder named like a picture is not one
         }
-        if (entry.is_regular_file(typeError) && EndsWithIgnoringAsciiCase(name, extension))
+        if (entry.is_regular_file(typeError) && EndsWithAny(name, extensions))
             results.push_back(prefix + name);
     }
 }
 
-void TPictureList::AddFolderPictures(const std::string& extension, const std::string& folder,
-                                     bool withSubfolders) {
+void TPictureList::AddFolderPictures(const std::vector<std::string>& extensions,
+                                     const std::string& folder, bool withSubfolders) {
     std::vector<std::string> found;
-    ScanFolder(folder, found, extension, withSubfolders);
+    ScanFolder(folder, found, extensions, withSubfolders);
     for (const std::string& file : found) {
         AddPictureFile(file);
         if (ProcessEvents) ProcessEvents();
@@ -110,10 +117,13 @@ void TPictureList::AddFolder(const std::string& folder, unsigned kinds, bool wit
     if (clearFirst) Clear();
     static const struct {
         TPictureKindFlag flag;
-        const char* extension;
-    } order[] = {{pkfJpg, ".JPG"}, {pkfBmp, ".BMP"}, {pkfEmf, ".EMF"}, {pkfWmf, ".WMF"}};
+        std::vector<std::string> extensions;
+    } order[] = {{pkfJpg, {".JPG", ".JPEG", ".JPE", ".JFIF"}},
+                 {pkfBmp, {".BMP"}},
+                 {pkfEmf, {".EMF"}},
+                 {pkfWmf, {".WMF"}}};
     for (const auto& kind : order)
-        if (kinds & kind.flag) AddFolderPictures(kind.extension, folder, withSubfolders);
+        if (kinds & kind.flag) AddFolderPictures(kind.extensions, folder, withSubfolders);
 }
 
 void TPictureList::DeleteSelected() {
@@ -192,6 +202,8 @@ void TPictureList::Sort(int key) {
             return a.Size < b.Size;
         case 2:
             return a.Time < b.Time;
+        case 3:
+            return NaturalLess(a.FileName, b.FileName);
         default:
             return LessIgnoringAsciiCase(a.FileName, b.FileName);
         }

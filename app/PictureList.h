@@ -34,16 +34,27 @@ public:
     // and EFileError is raised.
     void AddPictureFile(const std::string& fileName);
 
+<<<<<<< HEAD
     // Appends to `results` the regular files below `folder` whose names end in
     // `extension` (four characters, ASCII letters compared case-insensitively), each folder
     // in case-insensitive name order; a subfolder's hits come at the subfolder's place.
+=======
+    // Appends to `results` the regular files below `folder` whose names end in one of
+    // `extensions` (each with its dot, ASCII letters compared case-insensitively), in the
+    // order the folder lists them; a subfolder's hits come at the subfolder's place.
+>>>>>>> h-cli
     // Names beginning with "." are skipped; a folder that cannot be read gives nothing.
     static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
-                           const std::string& extension, bool withSubfolders);
-    void AddFolderPictures(const std::string& extension, const std::string& folder,
+                           const std::vector<std::string>& extensions, bool withSubfolders);
+    static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
+                           const std::string& extension, bool withSubfolders) {
+        ScanFolder(folder, results, std::vector<std::string>{extension}, withSubfolders);
+    }
+    void AddFolderPictures(const std::vector<std::string>& extensions, const std::string& folder,
                            bool withSubfolders);
     // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF pictures in
-    // that order for each kind in `kinds` (TPictureKindFlag bits).
+    // that order for each kind in `kinds` (TPictureKindFlag bits). The JPG kind takes the
+    // other names of JPEG files too (.jpeg, .jpe, .jfif), in the folder's own order.
     void AddFolder(const std::string& folder, unsigned kinds, bool withSubfolders, bool clearFirst);
 
     void DeleteSelected();
@@ -57,8 +68,9 @@ public:
     void MoveSelectedToBottom();
     void SwapRows(int a, int b);
 
-    // 0 file name (case-insensitive ordinal), 1 size, 2 date; numbers and times compare
-    // as such; rows with equal keys keep their order.
+    // 0 file name (case-insensitive ordinal), 1 size, 2 date, 3 file name in natural
+    // order ("photo 2" before "photo 10"); numbers and times compare as such; rows with
+    // equal keys keep their order.
     void Sort(int key);
     int SortKey() const { return FSortKey; }
 

@@ -21,7 +21,7 @@ unsigned ScaleDenominator(int fromW, int fromH, int toW, int toH) {
     return 1;
 }
 
-TBitmap LoadPicture(const std::string& source, int width, int height) {
+TBitmap LoadPicture(const std::string& source, int width, int height, std::string* warning) {
     if (PictureKindOf(source) == TPictureKind::pkBitmap) {
         TBitmap bmp = ReadBmp(ReadWholeFile(source));
         bmp.ConvertTo(TPixelFormat::pf24bit);
@@ -29,13 +29,14 @@ TBitmap LoadPicture(const std::string& source, int width, int height) {
     }
     TJPEGImage jpeg;
     jpeg.LoadFromFile(source);
-    return jpeg.ToBitmap(ScaleDenominator(jpeg.Width(), jpeg.Height(), width, height));
+    return jpeg.ToBitmap(ScaleDenominator(jpeg.Width(), jpeg.Height(), width, height), warning);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height) {
-    TBitmap picture = LoadPicture(source, width, height);
+std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height,
+                                                 std::string* warning) {
+    TBitmap picture = LoadPicture(source, width, height, warning);
     if (picture.Width() != width || picture.Height() != height)
         picture = ResampleBitmap(picture, width, height);
     TJPEGImage jpeg;

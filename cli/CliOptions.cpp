@@ -4,6 +4,8 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,8 +31,43 @@ enum LongOnly {
     optUserPasswordFile,
     optOwnerPasswordFile,
     optPermissions,
-    optKeyLength
+    optKeyLength,
+    // for batches
+    optKeepGoing,
+    optBookmarks,
+    optNoStamp,
+    optNoFooter,
+    optSheetDpi,
+    optTitle,
+    optAuthor,
+    optSubject,
+    optKeywords
 };
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int ParseSheetDpi(const std::string& text) {
+    if (Lower(text) == "original") return 0;
+    char* end = nullptr;
+    const long dpi = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || dpi < 1 || dpi > 2400)
+        throw EUsage("unknown sheet resolution '" + text +
+                     "' (use 1 to 2400 dots per inch, or original)");
+    return int(dpi);
+}
+
+// A --folder that is not there is a typo, not an empty batch.
+void CheckFolder(const std::string& folder) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) throw EUsage("--folder '" + folder + "': no such folder");
+    if (!std::filesystem::is_directory(status))
+        throw EUsage("--folder '" + folder + "' is not a folder");
+}
 
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
@@ -43,7 +80,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 unsigned ParseTypes(const std::string& text) {
     unsigned kinds = 0;
-    for (const std::string& t : SplitList(text)) {
+    for (const std::string& t : SplitList(Lower(text))) {
         if (t == "jpg")
             kinds |= pkfJpg;
         else if (t == "bmp")
@@ -91,11 +128,7 @@ std::string FirstLine(const std::string& file) {
 }
 
 bool EndsWithPdf(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".pdf";
+    return name.size() >= 4 && Lower(name.substr(name.size() - 4)) == ".pdf";
 }
 
 } // namespace
@@ -121,6 +154,15 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"owner-password-file", required_argument, nullptr, optOwnerPasswordFile},
         {"permissions", required_argument, nullptr, optPermissions},
         {"key-length", required_argument, nullptr, optKeyLength},
+        {"keep-going", no_argument, nullptr, optKeepGoing},
+        {"bookmarks", no_argument, nullptr, optBookmarks},
+        {"no-stamp", no_argument, nullptr, optNoStamp},
+        {"no-footer", no_argument, nullptr, optNoFooter},
+        {"sheet-dpi", required_argument, nullptr, optSheetDpi},
+        {"title", required_argument, nullptr, optTitle},
+        {"author", required_argument, nullptr, optAuthor},
+        {"subject", required_argument, nullptr, optSubject},
+        {"keywords", required_argument, nullptr, optKeywords},
         {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
@@ -137,11 +179,11 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
             o.Separate = true;
             break;
         case 'p':
-            if (arg == "picture")
+            if (Lower(arg) == "picture")
                 o.Paper = TPaper::Picture;
-            else if (arg == "a4")
+            else if (Lower(arg) == "a4")
                 o.Paper = TPaper::A4;
-            else if (arg == "a3")
+            else if (Lower(arg) == "a3")
                 o.Paper = TPaper::A3;
             else
                 throw EUsage("unknown paper '" + arg + "' (use picture, a4 or a3)");
@@ -159,14 +201,16 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
             o.Types = ParseTypes(arg);
             break;
         case optSort:
-            if (arg == "name")
+            if (Lower(arg) == "name")
                 o.Sort = 0;
-            else if (arg == "size")
+            else if (Lower(arg) == "size")
                 o.Sort = 1;
-            else if (arg == "date")
+            else if (Lower(arg) == "date")
                 o.Sort = 2;
+            else if (Lower(arg) == "natural")
+                o.Sort = 3;
             else
-                throw EUsage("unknown sort key '" + arg + "' (use name, size or date)");
+                throw EUsage("unknown sort key '" + arg + "' (use name, size, date or natural)");
             break;
         case optOpen:
             o.Open = true;
@@ -208,6 +252,33 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
                 throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
             o.KeyLengthGiven = true;
             break;
+        case optKeepGoing:
+            o.KeepGoing = true;
+            break;
+        case optBookmarks:
+            o.Bookmarks = true;
+            break;
+        case optNoStamp:
+            o.Stamp = false;
+            break;
+        case optNoFooter:
+            o.Footers = false;
+            break;
+        case optSheetDpi:
+            o.SheetDpi = ParseSheetDpi(arg);
+            break;
+        case optTitle:
+            o.Title = arg;
+            break;
+        case optAuthor:
+            o.Author = arg;
+            break;
+        case optSubject:
+            o.Subject = arg;
+            break;
+        case optKeywords:
+            o.Keywords = arg;
+            break;
         case ':':
             throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
@@ -223,6 +294,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     if (o.Folders.empty() && (o.Recursive || o.Types != 0))
         throw EUsage("--recursive and --types apply to --folder");
     if (o.Types == 0) o.Types = pkfJpg;
+    for (const std::string& folder : o.Folders)
+        CheckFolder(folder);
     if ((o.PermissionsGiven || o.KeyLengthGiven) && !o.UserPassword && !o.OwnerPassword)
         throw EUsage("--permissions and --key-length apply to encryption: give a password");
     return o;
@@ -242,12 +315,23 @@ Output:
   -p, --paper SIZE       page size: picture, a4 or a3 (default: a4)
       --stretch          on A4/A3, stretch pictures to the sheet
                          (default: keep their proportions)
+      --sheet-dpi N|original
+                         on A4/A3, re-encode pictures at N dots per inch of the
+                         sheet (placement unchanged), or place each JPEG's own bytes
+                         and store BMPs losslessly (original) (default: 72)
       --compress         compress page content streams
+      --no-stamp         leave out the contact stamp (default: every page has it)
+      --no-footer        leave out the footer (default: every page after the
+                         first has its number, a link and the contact line)
+      --bookmarks        one bookmark per picture, titled with its file name
+      --title TEXT, --author TEXT, --subject TEXT, --keywords TEXT
+                         the document's properties (default: the program's own)
       --open             open each finished PDF with the desktop's viewer
 
 Encryption (RC4, the standard security handler):
       --user-password PW        password needed to open the PDF
-      --owner-password PW       password that lifts the restrictions
+      --owner-password PW       password that lifts the restrictions (default:
+                                random, when --permissions restricts anything)
       --user-password-file F    the user password from the first line of F
       --owner-password-file F   the owner password from the first line of F
       --permissions LIST        comma list of print, modify, copy, annotate,
@@ -259,21 +343,29 @@ Pictures:
       --folder DIR       add the pictures of DIR (repeatable)
       --recursive        with --folder: include subfolders
       --types LIST       with --folder: comma list of jpg, bmp, emf, wmf
-                         (default: jpg)
-      --sort KEY         sort the pictures by name, size or date first
+                         (default: jpg; jpg also takes .jpeg, .jpe and .jfif)
+      --sort KEY         sort the pictures first: name, size, date, or natural
+                         (names with numbers in counting order: 2 before 10)
+      --keep-going       skip pictures that cannot be read and list them at the
+                         end (default: the first such picture ends the run)
 
 Other:
   -q, --quiet            no progress bar
   -h, --help             show this help and exit
       --version          show the version and exit
 
-Exit status: 0 done, 1 conversion error, 2 usage error, 130 interrupted.
+Exit status: 0 done; 1 conversion error, or with --keep-going nothing could be
+written; 2 usage error; 3 with --keep-going, written with pictures skipped;
+130 interrupted (Ctrl-C: the current picture is finished, and a merged PDF is
+completed with the pages made so far).
+An existing output file is replaced only by a complete new one.
 With SOURCE_DATE_EPOCH set, the output is reproducible byte for byte.
 
 Examples:
   folianth-cli -o album.pdf *.jpg
-  folianth-cli -p picture -o scans.pdf --folder ~/Scans --recursive --sort name
-  folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp
+  folianth-cli -p picture -o scans.pdf --folder ~/Scans --recursive --sort natural
+  folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp --keep-going
+  folianth-cli --sheet-dpi 300 --bookmarks --title "Holiday 2026" -o print.pdf *.jpg
 )";
 }
 

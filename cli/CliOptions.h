@@ -26,7 +26,7 @@ struct TCliOptions {
     std::vector<std::string> Folders;
     bool Recursive = false;
     unsigned Types = 0; // TPictureKindFlag bits; 0 until --types is given
-    int Sort = -1;      // -1 keeps the list order; 0 name, 1 size, 2 date
+    int Sort = -1;      // -1 keeps the list order; 0 name, 1 size, 2 date, 3 natural
     bool Open = false;
     bool Compress = false;
     bool Quiet = false;
@@ -36,6 +36,12 @@ struct TCliOptions {
     bool PermissionsGiven = false;
     TPDFKeyLength KeyLength = kl40;
     bool KeyLengthGiven = false;
+    bool KeepGoing = false;
+    bool Bookmarks = false;
+    bool Stamp = true;
+    bool Footers = true;
+    int SheetDpi = 72; // 0: the pictures' own data ("original")
+    std::optional<std::string> Title, Author, Subject, Keywords;
     bool Help = false;
     bool Version = false;
     std::vector<std::string> Pictures;

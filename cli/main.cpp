@@ -2,6 +2,7 @@
 // driver and picture list as the desktop program.
 
 #include "app/ConversionDriver.h"
+#include "app/PictureErrors.h"
 #include "app/PictureList.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalProgress.h"
@@ -13,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -48,7 +50,13 @@ std::string RandomOwnerPassword() {
     return text;
 }
 
-constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitInterrupted = 130;
+constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitSkipped = 3, ExitInterrupted = 130;
+
+int UsageError(const EUsage& e) {
+    std::cerr << "folianth-cli: " << e.what()
+              << "\nTry 'folianth-cli --help' for more information.\n";
+    return ExitUsage;
+}
 
 // SOURCE_DATE_EPOCH, when set, fixes the creation date, the identifier's time and the
 // stamp colours' seed.
@@ -83,6 +91,73 @@ void Convert(const TCliOptions& o, TConversionDriver& driver,
     }
 }
 
+void Warn(const std::string& text) {
+    std::cerr << "folianth-cli: warning: " << text << "\n";
+}
+
+// A folder given where a picture belongs: the user most likely meant --folder.
+class EFolderAsPicture : public EUsage {
+public:
+    explicit EFolderAsPicture(const std::string& folder)
+        : EUsage("'" + folder +
+                 "' is a folder, not a picture; to convert the pictures in it, use --folder '" +
+                 folder + "'") {}
+};
+
+// The list of the run: the folders' pictures, then the pictures named. With --keep-going a
+// picture that cannot be opened is left out and listed in `skipped`; without, it ends the
+// run. A folder that gives no picture is worth a warning: the run may be empty by mistake.
+TPictureList CollectPictures(const TCliOptions& o, std::vector<TSkippedPicture>& skipped) {
+    TPictureList list;
+    for (const std::string& folder : o.Folders) {
+        const int before = list.Count();
+        list.AddFolder(folder, o.Types, o.Recursive, false);
+        if (list.Count() == before)
+            Warn("no pictures of the chosen types in folder '" + folder + "'" +
+                 (o.Recursive ? "" : " (not counting its subfolders: --recursive)"));
+    }
+    for (const std::string& picture : o.Pictures) {
+        try {
+            if (std::filesystem::is_directory(picture)) throw EFolderAsPicture(picture);
+            list.AddPictureFile(picture);
+        } catch (const std::exception& e) {
+            if (!o.KeepGoing) throw;
+            skipped.push_back({picture, DescribePictureError(picture, e)});
+            // The list keeps a row for a file it could not open: drop it.
+            if (list.Count() > 0 && list.Row(list.Count() - 1).FileName == picture &&
+                list.Row(list.Count() - 1).SizeText.empty()) {
+                list.ClearSelection();
+                list.SetSelected(list.Count() - 1, true);
+                list.DeleteSelected();
+            }
+        }
+    }
+    if (o.Sort >= 0) list.Sort(o.Sort);
+    return list;
+}
+
+void ReportSkipped(const std::vector<TSkippedPicture>& skipped, std::size_t total) {
+    if (skipped.empty()) return;
+    std::cerr << "folianth-cli: skipped " << skipped.size() << " of " << total
+              << (total == 1 ? " picture:\n" : " pictures:\n");
+    for (const TSkippedPicture& s : skipped)
+        std::cerr << "  " << s.Reason << "\n";
+}
+
+// --open: the desktop's viewer, with one warning when none can be started.
+TLauncher WarningLauncher() {
+    auto warned = std::make_shared<bool>(false);
+    return [warned](const std::string& path) {
+        try {
+            OpenWithDesktop(path);
+        } catch (const std::exception& e) {
+            if (!*warned)
+                Warn("--open: no viewer could be started for '" + path + "': " + e.what());
+            *warned = true;
+        }
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,9 +172,7 @@ int main(int argc, char** argv) {
             driverOptions.StampSeed = std::uint32_t(*epoch);
         }
     } catch (const EUsage& e) {
-        std::cerr << "folianth-cli: " << e.what()
-                  << "\nTry 'folianth-cli --help' for more information.\n";
-        return ExitUsage;
+        return UsageError(e);
     }
     if (options.Help) {
         std::cout << HelpText();
@@ -113,7 +186,17 @@ int main(int argc, char** argv) {
     InstallInterruptHandler();
     TTerminalProgress progress(stderr, !options.Quiet && isatty(STDERR_FILENO));
     driverOptions.AutoLaunch = options.Open;
+    if (options.Open) driverOptions.Launcher = WarningLauncher();
     driverOptions.Compression = options.Compress ? ctFlate : ctNone;
+    driverOptions.Stamp = options.Stamp;
+    driverOptions.Footers = options.Footers;
+    driverOptions.KeepGoing = options.KeepGoing;
+    driverOptions.Bookmarks = options.Bookmarks;
+    driverOptions.SheetDpi = options.SheetDpi;
+    driverOptions.Texts = {options.Title, options.Author, options.Subject, options.Keywords};
+    driverOptions.Warn = [](const std::string& file, const std::string& warning) {
+        Warn(file + ": " + warning + " (converted as far as its data goes)");
+    };
     if (options.UserPassword || options.OwnerPassword) {
         std::string owner = options.OwnerPassword.value_or("");
         // Without an owner password the user password stands in for it, and whoever can
@@ -127,19 +210,42 @@ int main(int argc, char** argv) {
                                                options.Permissions, options.KeyLength};
     }
     TConversionDriver driver(progress, driverOptions);
+    std::vector<TSkippedPicture> skipped;
+    std::size_t total = options.Pictures.size();
     try {
-        TPictureList list;
-        for (const std::string& folder : options.Folders)
-            list.AddFolder(folder, options.Types, options.Recursive, false);
-        for (const std::string& picture : options.Pictures)
-            list.AddPictureFile(picture);
-        if (options.Sort >= 0) list.Sort(options.Sort);
+        const TPictureList list = CollectPictures(options, skipped);
+        total = std::size_t(list.Count()) + skipped.size();
+        if (list.Count() == 0 && !skipped.empty()) {
+            ReportSkipped(skipped, total);
+            std::cerr << "folianth-cli: No picture could be converted\n";
+            return ExitFailed;
+        }
+        if (list.Count() == 0)
+            Warn(options.Separate
+                     ? "no pictures to convert: nothing is written"
+                     : "no pictures to convert: '" + options.Output + "' gets one blank A4 page");
         Convert(options, driver, list.FileNames());
+    } catch (const EUsage& e) {
+        return UsageError(e);
     } catch (const std::exception& e) {
-        std::cerr << "folianth-cli: " << e.what();
-        if (!driver.CurrentPicture().empty()) std::cerr << " (" << driver.CurrentPicture() << ")";
-        std::cerr << "\n";
+        skipped.insert(skipped.end(), driver.Skipped().begin(), driver.Skipped().end());
+        ReportSkipped(skipped, total);
+        std::cerr << "folianth-cli: " << DescribePictureError(driver.CurrentPicture(), e) << "\n";
         return ExitFailed;
     }
-    return driver.Cancelled() || InterruptRequested ? ExitInterrupted : ExitDone;
+    skipped.insert(skipped.end(), driver.Skipped().begin(), driver.Skipped().end());
+    ReportSkipped(skipped, total);
+    if (driver.Cancelled() || InterruptRequested) {
+        std::cerr << "folianth-cli: interrupted: " << driver.PicturesWritten() << " of " << total
+                  << " pictures written to '" << options.Output << "'\n";
+        return ExitInterrupted;
+    }
+    if (!skipped.empty()) {
+        if (driver.PicturesWritten() == 0) {
+            std::cerr << "folianth-cli: No picture could be converted\n";
+            return ExitFailed;
+        }
+        return ExitSkipped;
+    }
+    return ExitDone;
 }

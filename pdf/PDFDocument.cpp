@@ -2,6 +2,7 @@
 
 #include "pdf/PDFActions.h"
 #include "pdf/PDFException.h"
+#include "pdf/PDFOutlines.h"
 #include "pdf/PDFOutput.h"
 #include "pdf/PDFSecurity.h"
 #include "pdf/fonts/PDFFont.h"
@@ -57,7 +58,8 @@ TPDFDocument::TPDFDocument()
     : FPages(std::make_unique<TPDFPages>(*this, false)),
       FWatermarks(std::make_unique<TPDFPages>(*this, true)),
       FImages(std::make_unique<TPDFImages>(*this)), FFonts(std::make_unique<TPDFFonts>(*this)),
-      FActions(std::make_unique<TPDFActions>(*this)) {
+      FActions(std::make_unique<TPDFActions>(*this)),
+      FOutlines(std::make_unique<TPDFOutlines>(*this)) {
     FDocumentInfo.CreationDate = TDateTime::Now();
 }
 
@@ -137,18 +139,20 @@ void TPDFDocument::ClearAll() {
     FObjectCount = 0;
     FDocumentInfo.ObjectNumber = 0;
     FPagesObjectNumber = FCatalogObjectNumber = FEncryptObjectNumber = 0;
+    FOutlinesObjectNumber = 0;
     FObjectOffsets.clear();
     FImages->Clear();
     FFonts->Clear();
     FPages->Clear();
     FWatermarks->Clear();
     FActions->Clear();
+    FOutlines->Clear();
     FCurrentPage = nullptr;
     FStream.reset();
 }
 
 void TPDFDocument::CalcFileID() {
-    FFileID = MD5Hex(FFileName + FClock().LongText());
+    FFileID = MD5Hex((FIdentifierName.empty() ? FFileName : FIdentifierName) + FClock().LongText());
 }
 
 void TPDFDocument::BeginDoc() {
@@ -345,6 +349,7 @@ void TPDFDocument::SaveDocument() {
             FPages->Items(i).Save();
     for (int i = 0; i < FActions->Count(); ++i)
         FActions->Items(i).Save();
+    FOutlinesObjectNumber = FOutlines->Save();
     SaveCatalog();
     if (FProtectionEnabled) SaveEncryption();
     FFonts->SaveAll();
@@ -361,7 +366,9 @@ void TPDFDocument::SaveDocInfo() {
     StartObject(info.ObjectNumber);
     const int n = info.ObjectNumber;
     auto entry = [&](const char* key, const std::string& value) {
-        WriteText(std::string(key) + " (" + EscapeString(CryptString(n, value)) + ")", true);
+        WriteText(std::string(key) + " (" + EscapeString(CryptString(n, PdfTextString(value))) +
+                      ")",
+                  true);
     };
     entry("/Creator", info.Creator);
     entry("/CreationDate", "D:" + info.CreationDate.Compact());
@@ -406,6 +413,8 @@ void TPDFDocument::SaveCatalog() {
         WriteText(">>", true);
     }
     WriteText(modes[FPageMode], true);
+    if (FOutlinesObjectNumber > 0)
+        WriteText("/Outlines " + std::to_string(FOutlinesObjectNumber) + " 0 R", true);
     CloseDictionary();
     EndObject();
 }

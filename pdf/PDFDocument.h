@@ -24,6 +24,7 @@ class TPDFPage;
 class TPDFImages;
 class TPDFFonts;
 class TPDFActions;
+class TPDFOutlines;
 class TPDFAction;
 class TGraphic;
 enum TImageCompression : std::uint8_t;
@@ -126,6 +127,10 @@ public:
     // The clock read at BeginDoc for the file identifier (local time by default). A caller
     // that wants reproducible files supplies a fixed one.
     void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+    // The name hashed with the clock's time into the file identifier; the file name when
+    // empty. A caller that wants the same bytes wherever the file is written gives a name
+    // without the folder.
+    void SetIdentifierName(std::string value) { FIdentifierName = std::move(value); }
     // Opens the finished file when AutoLaunch is set; its failures are ignored.
     void SetLauncher(TLauncher launcher) { FLauncher = std::move(launcher); }
 
@@ -150,6 +155,8 @@ public:
     // --- fonts and actions ---------------------------------------------------------------
     TPDFFonts& Fonts() { return *FFonts; }
     TPDFActions& Actions() { return *FActions; }
+    // The bookmarks, emptied at every BeginDoc.
+    TPDFOutlines& Outlines() { return *FOutlines; }
     // Creates an action of type T, registered (and so numbered and owned) by the document.
     template <typename T> T& CreateAction() {
         RequireGenerating();
@@ -219,6 +226,7 @@ private:
     bool FReDrawEMFFile = true;
 
     std::function<TDateTime()> FClock = &TDateTime::Now;
+    std::string FIdentifierName;
     TLauncher FLauncher = &OpenWithDesktop;
 
     bool FGenerating = false;
@@ -228,6 +236,7 @@ private:
     int FPagesObjectNumber = 0;
     int FCatalogObjectNumber = 0;
     int FEncryptObjectNumber = 0;
+    int FOutlinesObjectNumber = 0;
     std::uint64_t FXRefOffset = 0;
     std::string FFileID;
     int FPermissions = 0;
@@ -239,6 +248,7 @@ private:
     std::unique_ptr<TPDFImages> FImages;
     std::unique_ptr<TPDFFonts> FFonts;
     std::unique_ptr<TPDFActions> FActions;
+    std::unique_ptr<TPDFOutlines> FOutlines;
     TPDFPage* FCurrentPage = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/CodePages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -65,6 +66,14 @@ std::string EscapeString(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string PdfTextString(std::string_view utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return std::string(utf8);
+    const std::optional<std::string> utf16 = UTF8ToUTF16BE(utf8);
+    return utf16 ? "\xFE\xFF" + *utf16 : std::string(utf8);
 }
 
 std::string ZeroPad(long long value, int width) {

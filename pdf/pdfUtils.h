@@ -15,6 +15,12 @@ std::string FormatReal(double value);
 // Escapes a literal string's bytes: LF, CR, "(", ")" and backslash.
 std::string EscapeString(std::string_view text);
 
+// A text string of the document (information entries, outline titles) from UTF-8: plain
+// ASCII stays as it is; other valid UTF-8 becomes UTF-16BE behind the byte order mark
+// FE FF, as the format requires for text beyond PDFDocEncoding. Bytes that are not UTF-8
+// are passed on unchanged (texts already in a single-byte encoding).
+std::string PdfTextString(std::string_view utf8);
+
 // Decimal digits of value, left-padded with "0" to width; longer numbers are not cut.
 std::string ZeroPad(long long value, int width);
 

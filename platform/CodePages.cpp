@@ -82,4 +82,20 @@ std::u16string CodePageToUTF16(std::string_view text, int codePage) {
     return result;
 }
 
+std::optional<std::string> UTF8ToUTF16BE(std::string_view text) {
+    iconv_t cd = iconv_open("UTF-16BE", "UTF-8");
+    if (cd == iconv_t(-1)) return std::nullopt;
+    std::string out(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    // Strict: a malformed or cut sequence fails the whole text.
+    const bool converted = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != std::size_t(-1);
+    iconv_close(cd);
+    if (!converted || inLeft != 0) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 } // namespace folianth

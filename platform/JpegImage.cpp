@@ -23,6 +23,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     int code = 0;
     char text[JMSG_LENGTH_MAX] = {};
+    std::string warning; // the first warning, in the decoder's words
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
@@ -32,8 +33,15 @@ extern "C" void ErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings such as "Premature end of JPEG file" are not errors: stay silent.
-extern "C" void OutputMessage(j_common_ptr) {}
+// Warnings such as "Premature end of JPEG file" are not errors: the picture decodes as far
+// as its data goes. The decoder hands over only its first warning; it is kept, not printed,
+// for the caller to report.
+extern "C" void OutputMessage(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    if (err->warning.empty()) err->warning = text;
+}
 
 void InstallErrorManager(ErrorManager& err) {
     jpeg_std_error(&err.pub);
@@ -226,7 +234,7 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
     LoadFromBytes(Bytes(c.buffer, c.buffer + c.size));
 }
 
-TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom) const {
+TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom, std::string* warning) const {
     if (Empty()) throw EInvalidGraphic("JPEG image is empty");
     Decompressor d;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
@@ -244,6 +252,7 @@ TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom) const {
     TBitmap bmp(int(d.cinfo.output_width), int(d.cinfo.output_height), TPixelFormat::pf24bit);
     std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t(bmp.Width()) * 4 : 0);
     if (!DecodeInto(d, bmp, cmyk ? cmykRow.data() : nullptr)) d.Raise();
+    if (warning) *warning = d.err.warning;
     return bmp;
 }
 

@@ -59,8 +59,9 @@ public:
     const TFileReference* SourceFile() const { return FSource.get(); }
 
     // Decodes into a 24-bit bitmap; scaleDenom 1, 2, 4 or 8 decodes at that fraction of
-    // the size through the decoder's DCT scaling.
-    TBitmap ToBitmap(unsigned scaleDenom = 1) const;
+    // the size through the decoder's DCT scaling. Damaged data the decoder can read past
+    // (a file cut short) decodes with a warning, put in `warning` when given (else empty).
+    TBitmap ToBitmap(unsigned scaleDenom = 1, std::string* warning = nullptr) const;
 
     int CompressionQuality = 80;
     bool ProgressiveEncoding = false;

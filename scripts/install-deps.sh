@@ -14,6 +14,8 @@ PACKAGES=(
   # TrueType faces the font tests use, and the font oracle
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming
   python3-fonttools
+  # the manual page of folianth-cli, made from its --help
+  help2man bash-completion
   # AFM metrics of the standard 14 fonts, read by tools/gen_standard_widths.py
   fonts-urw-base35
   # oracles used by the tests and benchmarks
@@ -37,8 +39,16 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "install-deps: installing ${missing[*]}" >&2
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# sudo starts commands with a clean environment: the frontend setting is handed to apt-get
+# through env so that no question stops the install. apt's own output stays visible, so
+# that a missing package or a broken mirror is seen where it happens.
+RUN=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: run as root or install sudo; missing: ${missing[*]}" >&2
+    exit 1
+  fi
+  RUN=(sudo "${RUN[@]}")
+fi
+"${RUN[@]}" apt-get update -q
+"${RUN[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -62,6 +62,25 @@ TEST(TextHelpers, EscapeZeroPadReplace) {
     EXPECT_EQ(ReplaceChar("Times New Roman", ' ', "#20"), "Times#20New#20Roman");
 }
 
+// Document texts: ASCII as it is, other UTF-8 as UTF-16BE behind FE FF (a character beyond
+// the first plane as a surrogate pair), text that is not UTF-8 unchanged.
+TEST(TextHelpers, PdfTextString) {
+    const struct {
+        std::string utf8, expected;
+    } cases[] = {
+        {"", ""},
+        {"No Title (1)", "No Title (1)"},
+        {"Zo\xC3\xAB", std::string("\xFE\xFF\0Z\0o\0\xEB", 8)},
+        {"\xE7\x85\xA7", "\xFE\xFF\x71\x67"},
+        {"\xF0\x9F\x93\xB7", "\xFE\xFF\xD8\x3D\xDC\xF7"},
+        {"caf\xE9", "caf\xE9"},           // Latin-1, not UTF-8
+        {"\xC3", "\xC3"},                 // cut short
+        {"\xED\xA0\x80", "\xED\xA0\x80"}, // an encoded surrogate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PdfTextString(c.utf8), c.expected) << c.utf8;
+}
+
 TEST(GeometryHelpers, NormalizeAndRotate) {
     int l = 10, t = 20, r = 5, b = 2;
     NormalizeRect(l, t, r, b);

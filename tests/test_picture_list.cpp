@@ -130,23 +130,23 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     // Each folder in case-insensitive name order, whatever order the system lists it in; a
     // subfolder's hits come at the subfolder's place.
     std::vector<std::string> found;
-    TPictureList::ScanFolder(root, found, ".JPG", true);
+    TPictureList::ScanFolder(root, found, {".JPG"}, true);
     const std::vector<std::string> expected = {root + "/img58.jpg",        root + "/IMG61.JPG",
                                                root + "/img63.jpg",        root + "/sub/a.jpg",
                                                root + "/sub/deeper/z.jpg", root + "/Sub2/b.jpg"};
     EXPECT_EQ(found, expected); // not .jpeg, not dot names, not the folder folder.jpg
 
     found.clear();
-    TPictureList::ScanFolder(root + "/", found, ".jpg", false);
+    TPictureList::ScanFolder(root + "/", found, {".jpg"}, false);
     EXPECT_EQ(found.size(), 3u);
     found.clear();
-    TPictureList::ScanFolder(dir.Path("gone"), found, ".JPG", true);
+    TPictureList::ScanFolder(dir.Path("gone"), found, {".JPG"}, true);
     EXPECT_TRUE(found.empty());
 
-    // Kinds come in the fixed order: every JPG, then every BMP, then EMF, WMF.
+    // Kinds come in the fixed order: every JPG (.jpeg too), then every BMP, then EMF, WMF.
     TPictureList list = ListOf("Q", dir);
     list.AddFolder(root, pkfBmp | pkfJpg | pkfWmf, true, false);
-    ASSERT_EQ(list.Count(), 1 + 6 + 2 + 1);
+    ASSERT_EQ(list.Count(), 1 + 7 + 2 + 1);
     EXPECT_EQ(list.Row(0).FileName, dir.Path("Q"));
     auto upperExt = [&](int row) {
         std::string e = list.Row(row).FileName.substr(list.Row(row).FileName.size() - 3);
@@ -154,10 +154,30 @@ TEST(PictureList, FolderScanOrderAndFilters) {
             ch = char(std::toupper(ch));
         return e;
     };
-    EXPECT_EQ(upperExt(6), "JPG");
-    EXPECT_EQ(upperExt(7), "BMP");
+    for (int row = 1; row <= 7; ++row)
+        EXPECT_TRUE(upperExt(row) == "JPG" || upperExt(row) == "PEG") << row;
     EXPECT_EQ(upperExt(8), "BMP");
-    EXPECT_EQ(list.Row(9).FileName, root + "/x.wmf");
+    EXPECT_EQ(upperExt(9), "BMP");
+    EXPECT_EQ(list.Row(10).FileName, root + "/x.wmf");
     list.AddFolder(root, pkfJpg, false, true);
-    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Count(), 4); // img58, IMG61, img63, photo.jpeg
+}
+
+// The natural order: numbers by value, letters without case, equal names kept in order.
+TEST(PictureList, NaturalSort) {
+    ScratchDir dir;
+    const std::vector<std::string> given = {"img10.jpg", "IMG9.jpg", "img 2.jpg", "img09.jpg",
+                                            "a.jpg",     "img2.jpg", "img1b.jpg", "img1a.jpg"};
+    TPictureList list;
+    for (const std::string& name : given) {
+        WriteFile(dir.Path(name), "x");
+        list.AddPictureFile(dir.Path(name));
+    }
+    list.Sort(3);
+    std::vector<std::string> sorted;
+    for (int i = 0; i < list.Count(); ++i)
+        sorted.push_back(std::filesystem::path(list.Row(i).FileName).filename().string());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"a.jpg", "img 2.jpg", "img1a.jpg", "img1b.jpg",
+                                                "img2.jpg", "IMG9.jpg", "img09.jpg", "img10.jpg"}));
+    EXPECT_EQ(list.SortKey(), 3);
 }

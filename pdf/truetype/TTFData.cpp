@@ -9,8 +9,10 @@ namespace folianth {
 
 using namespace truetype;
 
-TTTFData::TTTFData(const std::string& fontName, std::uint8_t style, bool embed)
-    : FFontName(fontName), FStyle(style), FEmbed(embed) {
+// The style only chooses the face; whether the program is embedded is decided by the font
+// that writes it, so `embed` is not kept.
+TTTFData::TTTFData(const std::string& fontName, std::uint8_t style, [[maybe_unused]] bool embed)
+    : FFontName(fontName) {
     FFace = TFontFaceData::Open(fontName, style);
     auto required = [&](const char* tag) {
         auto t = FFace->Table(tag);

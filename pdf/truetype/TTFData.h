@@ -45,8 +45,6 @@ private:
     std::size_t Find(std::uint16_t c) const;
 
     std::string FFontName;
-    std::uint8_t FStyle;
-    bool FEmbed;
     bool FFixedPitch = false;
     std::unique_ptr<TFontFaceData> FFace;
     truetype::Bytes FCmap, FHmtx, FMaxp, FHead, FHhea;
