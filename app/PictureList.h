@@ -34,15 +34,9 @@ public:
     // and EFileError is raised.
     void AddPictureFile(const std::string& fileName);
 
-<<<<<<< HEAD
-    // Appends to `results` the regular files below `folder` whose names end in
-    // `extension` (four characters, ASCII letters compared case-insensitively), each folder
-    // in case-insensitive name order; a subfolder's hits come at the subfolder's place.
-=======
     // Appends to `results` the regular files below `folder` whose names end in one of
-    // `extensions` (each with its dot, ASCII letters compared case-insensitively), in the
-    // order the folder lists them; a subfolder's hits come at the subfolder's place.
->>>>>>> h-cli
+    // `extensions` (each with its dot, ASCII letters compared case-insensitively), each folder
+    // in case-insensitive name order; a subfolder's hits come at the subfolder's place.
     // Names beginning with "." are skipped; a folder that cannot be read gives nothing.
     static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
                            const std::vector<std::string>& extensions, bool withSubfolders);
