@@ -316,11 +316,12 @@ Output:
       --stretch          on A4/A3, stretch pictures to the sheet
                          (default: keep their proportions)
       --sheet-dpi N|original
-                         on A4/A3, re-encode pictures at N dots per inch of the
-                         sheet (placement unchanged), or place each JPEG's own bytes
-                         and store BMPs losslessly (original) (default: 72)
+                         on A4/A3, re-encode pictures at N dots per inch
+                         (placement unchanged), or place each JPEG's own
+                         bytes and store BMPs losslessly (original)
+                         (default: 72)
       --compress         compress page content streams
-      --no-stamp         leave out the contact stamp (default: every page has it)
+      --no-stamp         leave out the contact stamp (default: on every page)
       --no-footer        leave out the footer (default: every page after the
                          first has its number, a link and the contact line)
       --bookmarks        one bookmark per picture, titled with its file name
@@ -363,9 +364,9 @@ With SOURCE_DATE_EPOCH set, the output is reproducible byte for byte.
 
 Examples:
   folianth-cli -o album.pdf *.jpg
-  folianth-cli -p picture -o scans.pdf --folder ~/Scans --recursive --sort natural
+  folianth-cli -p picture -o scans.pdf --folder ~/Scans --sort natural
   folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp --keep-going
-  folianth-cli --sheet-dpi 300 --bookmarks --title "Holiday 2026" -o print.pdf *.jpg
+  folianth-cli --sheet-dpi 300 --bookmarks --title "Trip" -o print.pdf *.jpg
 )";
 }
 
