@@ -525,6 +525,8 @@ TEST(Gui, EnterInATextFieldPressesOk) {
     Boxes boxes;
     ScratchDir dir;
     Tfrmpicdir picdir;
+    // Were Browse the default, Enter would open a modal folder chooser.
+    ASSERT_TRUE(picdir.Button1->isDefault());
     picdir.show();
     picdir.edtpath->setText(QString::fromStdString(dir.Dir().string()));
     QTest::keyClick(picdir.edtpath, Qt::Key_Return);
@@ -532,13 +534,12 @@ TEST(Gui, EnterInATextFieldPressesOk) {
     EXPECT_FALSE(picdir.isVisible());
 
     TFrmCreatePDF create;
+    ASSERT_TRUE(create.Button1->isDefault());
     create.show();
     create.editpdf->setText(QString::fromStdString(dir.Path("a.pdf")));
     QTest::keyClick(create.editpdf, Qt::Key_Enter);
     EXPECT_EQ(create.result(), QDialog::Accepted);
     EXPECT_FALSE(create.isVisible());
-    EXPECT_TRUE(create.Button1->isDefault());
-    EXPECT_FALSE(create.Button2->isDefault());
     EXPECT_TRUE(boxes.errors.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMetaProperty>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -43,6 +44,8 @@ void TOptionsDialog::SetButtons(QPushButton* ok, QPushButton* cancel,
 }
 
 void TOptionsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return; // restored from the task bar: not an opening
     // The controls the settings remember: named, with a user property of their own.
     FOpened.clear();
     for (QObject* child : findChildren<QObject*>()) {
@@ -55,7 +58,6 @@ void TOptionsDialog::showEvent(QShowEvent* event) {
         setFixedSize(size);
     else
         resize(size.expandedTo(this->size()));
-    QDialog::showEvent(event);
 }
 
 void TOptionsDialog::reject() {
