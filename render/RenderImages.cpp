@@ -6,6 +6,7 @@
 #include "render/ImageSamples.h"
 #include "render/RenderError.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace folianth {
@@ -97,19 +98,24 @@ TRenderImage Build(TPDFDocument& doc, const TPDFImage& image) {
 
 } // namespace
 
+// The registry names its images "Im" and their index; the name is checked, not trusted.
 const TRenderImage& TRenderImages::Find(std::string_view name) {
     if (const auto it = FImages.find(name); it != FImages.end()) return it->second;
     TPDFImages& images = FDocument.Images();
-    for (int i = 0; i < images.Count(); ++i) {
-        const TPDFImage& image = images.Items(i);
-        if (image.Name() != name) continue;
-        try {
-            return FImages.emplace(std::string(name), Build(FDocument, image)).first->second;
-        } catch (const TPDFException& e) {
-            throw ERenderError("image /" + std::string(name) + ": " + e.what());
-        }
+    int index = -1;
+    if (name.starts_with("Im")) {
+        const auto [end, error] =
+            std::from_chars(name.data() + 2, name.data() + name.size(), index);
+        if (error != std::errc() || end != name.data() + name.size()) index = -1;
     }
-    throw ERenderError("unknown image resource /" + std::string(name));
+    if (index < 0 || index >= images.Count() || images.Items(index).Name() != name)
+        throw ERenderError("unknown image resource /" + std::string(name));
+    try {
+        return FImages.emplace(std::string(name), Build(FDocument, images.Items(index)))
+            .first->second;
+    } catch (const TPDFException& e) {
+        throw ERenderError("image /" + std::string(name) + ": " + e.what());
+    }
 }
 
 } // namespace folianth
