@@ -4,6 +4,7 @@
 #include "render/RenderFonts.h"
 #include "render/RenderImages.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -474,9 +475,9 @@ void TContentInterpreter::ShowArray(const TOperand& array) {
 // file states plus the character spacing (and the word spacing after a single-byte
 // space), all scaled horizontally.
 //
-// Filled glyphs stand on whole device pixels, a quarter pixel across: readers draw them
-// from a glyph cache keyed that way, which keeps baselines crisp and every repetition of
-// a glyph alike.
+// Filled glyphs stand on whole device pixels, a quarter pixel across (whole pixels too
+// for glyphs of a face whose box is over 47 pixels tall): readers draw them from a glyph
+// cache keyed that way, which keeps baselines crisp and every repetition of a glyph alike.
 void TContentInterpreter::ShowText(const std::string& bytes) {
     const TTextState& t = FState.Text;
     if (!t.Font) throw ERenderError("text shown before \"Tf\"");
@@ -486,6 +487,7 @@ void TContentInterpreter::ShowText(const std::string& bytes) {
     const TMatrix toDevice = FTextMatrix.Then(FState.Ctm).Then(FPageToDevice);
     const bool snap = t.RenderMode == 0;
     const double det = toDevice.Determinant();
+    const double across = SnapSteps(font, toDevice);
     const double sx = t.FontSize * t.Scaling, sy = t.FontSize;
     double pen = 0;
     cairo_new_path(FCr);
@@ -499,7 +501,8 @@ void TContentInterpreter::ShowText(const std::string& bytes) {
                 // The device shift to the snapped origin, taken back into text space.
                 const double xd = toDevice.A * x0 + toDevice.C * y0 + toDevice.E;
                 const double yd = toDevice.B * x0 + toDevice.D * y0 + toDevice.F;
-                const double dx = std::floor(xd * 4) / 4 - xd, dy = std::floor(yd) - yd;
+                const double dx = std::floor(xd * across) / across - xd;
+                const double dy = std::floor(yd) - yd;
                 x0 += (toDevice.D * dx - toDevice.C * dy) / det;
                 y0 += (toDevice.A * dy - toDevice.B * dx) / det;
             }
@@ -522,6 +525,25 @@ void TContentInterpreter::ShowText(const std::string& bytes) {
         cairo_new_path(FCr);
     }
     FTextMatrix = TMatrix::Translation(pen, 0).Then(FTextMatrix);
+}
+
+// Steps a device pixel across that a glyph origin may take: 4, or 1 for a face whose box,
+// at the text's size and turn, is over 47 pixels tall.
+double TContentInterpreter::SnapSteps(const TRenderFont& font, const TMatrix& toDevice) const {
+    const TTextState& t = FState.Text;
+    const std::array<double, 4> box = font.BBox();
+    const TMatrix glyphToDevice =
+        TMatrix{t.FontSize * t.Scaling, 0, 0, t.FontSize, 0, 0}.Then(toDevice);
+    double low = 0, high = 0;
+    bool first = true;
+    for (const double x : {box[0], box[2]})
+        for (const double y : {box[1], box[3]}) {
+            const double yd = glyphToDevice.B * x + glyphToDevice.D * y;
+            low = first ? yd : std::min(low, yd);
+            high = first ? yd : std::max(high, yd);
+            first = false;
+        }
+    return int(high) - int(low) + 3 > 50 ? 1 : 4;
 }
 
 // A glyph's outline (em units) scaled by (sx, sy) with its origin at (x0, y0).

@@ -52,6 +52,7 @@ private:
     void FillWith(const TRgb& colour, bool evenOdd, bool preserve);
 
     void ShowText(const std::string& bytes);
+    double SnapSteps(const TRenderFont& font, const TMatrix& toDevice) const;
     void AppendGlyph(const TGlyphOutline& outline, double x0, double y0, double sx, double sy);
     void MoveToNextLine(double tx, double ty);
     void ShowArray(const TOperand& array);

@@ -131,6 +131,11 @@ public:
             throw ERenderError("FreeType cannot read the embedded program of " + name);
     }
     ~TFaceFont() override { FT_Done_Face(FFace); }
+    std::array<double, 4> BBox() const override {
+        const double em = FFace->units_per_EM ? FFace->units_per_EM : 1000;
+        return {FFace->bbox.xMin / em, FFace->bbox.yMin / em, FFace->bbox.xMax / em,
+                FFace->bbox.yMax / em};
+    }
     TFaceFont(const TFaceFont&) = delete;
     TFaceFont& operator=(const TFaceFont&) = delete;
 

@@ -10,6 +10,7 @@
 // Outlines are drawn as paths (not through Cairo's glyph cache): the faces live only as
 // long as one rendering, and renderings run in parallel threads without sharing anything.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     virtual double Width(unsigned code) const = 0;
     // The outline a code draws (empty for a code the face has no glyph for).
     virtual const TGlyphOutline& Outline(unsigned code) = 0;
+    // The face's bounding box in em units: left, bottom, right, top.
+    virtual std::array<double, 4> BBox() const = 0;
 };
 
 class TRenderFonts {

@@ -27,8 +27,9 @@ namespace {
 // The largest ink difference (percent, per colour channel) between our rendering and
 // poppler's of the same page at 144 dpi: the fixtures' threshold for the same drawing
 // (see ImageSimilarity.h). Measured on the cases below: 0.4 to 2.8 for shapes, clips,
-// dashes and images, 0.9 to 5.3 for text (thin outlined glyphs and underlines smoothed a
-// little differently); one case states its own, see there.
+// dashes and images, 0.9 to 4.5 for text (thin outlined glyphs and underlines smoothed a
+// little differently). Wrong drawings score far above it: the clip dropped 73, dashes
+// drawn solid 28.
 constexpr double kAgreement = kSameDrawingTolerance;
 
 constexpr int kDpi = 144;
@@ -38,7 +39,6 @@ struct PageCase {
     int WidthPt, HeightPt;
     std::function<void(TPDFDocument&, TPDFPage&)> Draw;
     int Rotate = 0;
-    double Tolerance = kAgreement;
 };
 
 // --- pictures for the image cases --------------------------------------------------------------
@@ -272,12 +272,7 @@ std::vector<PageCase> Pages() {
              p.SetActiveFont("AR PL UMing CN", {}, 20, 0);
              const std::u16string chinese = u"\u4E2D\u6587\u5B57\u4F53 text";
              p.WideTextOut(10, 45, 0, chinese.data(), int(chinese.size()));
-         },
-         0,
-         // poppler's DejaVu glyphs in this font come out with bolder stems than the
-         // unhinted outlines (17 on the Greek line alone, 1.7 on the Chinese one); moving
-         // ours by a pixel either way makes it worse, so the places agree.
-         14},
+         }},
         // CMYK pictures are left out: poppler turns CMYK into RGB by its own approximation
         // of printing inks, not the plain complement our JPEG decoder uses.
         {"JPEG images: colour and grey", 160, 80,
@@ -407,8 +402,7 @@ TEST(PageRasteriser, DrawsPagesAsPopplerDoes) {
         const Raster reference = folianth::test::RenderPage(pdf, 1, kDpi, r.scratch);
         ASSERT_EQ(reference.width, width);
         ASSERT_EQ(reference.height, height);
-        const double difference = ChannelDifference(ours, reference);
-        EXPECT_LE(difference, c.Tolerance);
+        EXPECT_LE(ChannelDifference(ours, reference), kAgreement);
         if (const char* dump = std::getenv("FOLIANTH_RENDER_DUMP")) // to look at failures
             DumpPair(dump, c.Name, ours, reference);
     }
