@@ -26,6 +26,7 @@ inline constexpr const char* SCannotCompressNotMonochromeImageViaCCITT =
     "Cannot compress not monochrome image via CCITT";
 inline constexpr const char* SSoftMaskSizeMismatch = "Soft mask data does not match its size";
 inline constexpr const char* SNotSoftMaskImage = "Image is not a soft mask";
+inline constexpr const char* SImageAlreadyWritten = "Image already written";
 
 inline constexpr const char* SNotSetOutputStream = "Not set output stream.";
 inline constexpr const char* SNotBWImage = "Not b/w image.";

@@ -87,8 +87,7 @@ std::string TPDFFont::BaseName() const {
     return name;
 }
 
-// The font program, deflated at the highest level; 0 when there is nothing to embed.
-int TPDFFont::SaveFontFile(TPDFDocument& doc) {
+std::vector<std::uint8_t> TPDFFont::FontProgram() {
     std::vector<std::uint8_t> program;
     if (FUnicode) {
         if (UpperCase(FName).find(".TMP") != std::string::npos)
@@ -99,10 +98,17 @@ int TPDFFont::SaveFontFile(TPDFDocument& doc) {
         std::vector<std::uint16_t> chars;
         for (int c = FFirstChar; c <= FLastChar; ++c)
             if (FUsedChars[std::size_t(c)]) chars.push_back(WinAnsiToUnicode(std::uint8_t(c)));
-        if (chars.empty()) return 0;
+        if (chars.empty()) return program;
         SortWords(chars);
         MakeAnsiFontSubset(FName, FStyle, program, chars);
     }
+    return program;
+}
+
+// The font program, deflated at the highest level; 0 when there is nothing to embed.
+int TPDFFont::SaveFontFile(TPDFDocument& doc) {
+    const std::vector<std::uint8_t> program = FontProgram();
+    if (program.empty()) return 0;
     std::vector<std::uint8_t> data = Deflate(program, Z_BEST_COMPRESSION);
     int number = 0;
     doc.StartObject(number);

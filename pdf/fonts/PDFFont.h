@@ -34,6 +34,9 @@ public:
     void LoadMetrics();
     // "Times New Roman" bold gives Times#20New#20Roman#20Bold.
     std::string BaseName() const;
+    // The TrueType program embedded for the characters used so far (the subset the
+    // document writes); empty when there is nothing to embed yet.
+    std::vector<std::uint8_t> FontProgram();
 
     int FObjectNumber = -1;
     std::string FName;

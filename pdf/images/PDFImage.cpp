@@ -171,6 +171,22 @@ std::vector<std::uint8_t> TPDFImage::TakeData() {
     return data;
 }
 
+std::vector<std::uint8_t> TPDFImage::EncodedData() const {
+    if (FSaved) throw TPDFException(SImageAlreadyWritten);
+    std::vector<std::uint8_t> data;
+    if (FSourceFile) {
+        data.reserve(FSourceFile->Size);
+        FSourceFile->CopyTo(
+            [&](const std::uint8_t* p, std::size_t n) { data.insert(data.end(), p, p + n); });
+    } else if (FParked) {
+        data.resize(FDataSize);
+        FDoc.Images().FSpill->ReadAt(FParkedOffset, data.data(), data.size());
+    } else {
+        data = FData;
+    }
+    return data;
+}
+
 void TPDFImage::Save() {
     if (FSaved) return;
     if (FMaskIndex >= 0) FDoc.Images().Items(FMaskIndex).Save();

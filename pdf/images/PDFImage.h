@@ -59,6 +59,13 @@ public:
     bool BlackIs1() const { return FBlackIs1; }
     bool Saved() const { return FSaved; }
     TImageCompression Compression() const { return FCompression; }
+    // A JPEG in CMYK (or YCCK), and whether its samples are stored inverted.
+    bool CMYK() const { return FCMYK; }
+    bool InvertedCMYK() const { return FInvertedCMYK; }
+    // A copy of the encoded stream, for a reader of the page before it is written (the
+    // page rasteriser). Raises TPDFException "Image already written" once Save has freed
+    // the bytes.
+    std::vector<std::uint8_t> EncodedData() const;
     // Size of the encoded stream in bytes.
     std::uint64_t DataSize() const { return FDataSize; }
 

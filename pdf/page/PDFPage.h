@@ -101,6 +101,9 @@ public:
 
     // The content stream's lines so far (each without its line end).
     std::vector<std::string> ContentLines() const;
+    // The content stream so far, as it will be written (lines ended by CR LF); emptied
+    // when the page is saved.
+    std::string_view Content() const { return FContent; }
     int GStateDepth() const { return FGStateDepth; }
     bool InText() const { return FInText; }
     bool InProgress() const { return FInProgress; }
