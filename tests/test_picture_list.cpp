@@ -130,17 +130,17 @@ TEST(PictureList, FolderScanOrderAndFilters) {
     // Each folder in case-insensitive name order, whatever order the system lists it in; a
     // subfolder's hits come at the subfolder's place.
     std::vector<std::string> found;
-    TPictureList::ScanFolder(root, found, {".JPG"}, true);
+    TPictureList::ScanFolder(root, found, ".JPG", true);
     const std::vector<std::string> expected = {root + "/img58.jpg",        root + "/IMG61.JPG",
                                                root + "/img63.jpg",        root + "/sub/a.jpg",
                                                root + "/sub/deeper/z.jpg", root + "/Sub2/b.jpg"};
     EXPECT_EQ(found, expected); // not .jpeg, not dot names, not the folder folder.jpg
 
     found.clear();
-    TPictureList::ScanFolder(root + "/", found, {".jpg"}, false);
+    TPictureList::ScanFolder(root + "/", found, ".jpg", false);
     EXPECT_EQ(found.size(), 3u);
     found.clear();
-    TPictureList::ScanFolder(dir.Path("gone"), found, {".JPG"}, true);
+    TPictureList::ScanFolder(dir.Path("gone"), found, ".JPG", true);
     EXPECT_TRUE(found.empty());
 
     // Kinds come in the fixed order: every JPG (.jpeg too), then every BMP, then EMF, WMF.
