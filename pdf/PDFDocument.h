@@ -19,6 +19,7 @@
 namespace folianth {
 
 class TPDFOutput;
+class TBufferDeflater;
 class TRC4;
 class TPDFPage;
 class TPDFImages;
@@ -175,6 +176,14 @@ public:
     void EndObject();
     int PagesObjectNumber() const { return FPagesObjectNumber; }
 
+    // Content buffers of the pages: a new page takes an emptied buffer of a written page,
+    // or a fresh one with room for as much as the page before it held, so that pages
+    // neither regrow their buffers from nothing nor leave them to the allocator.
+    std::string TakeContentBuffer();
+    void ReturnContentBuffer(std::string buffer);
+    // The one compressor of every Flate content stream.
+    TBufferDeflater& ContentDeflater();
+
     // Encryption of strings and stream bodies with an object's key. The security handler
     // plugs in here; without protection both leave the data as it is.
     std::string CryptString(int objectNumber, std::string text) const;
@@ -240,6 +249,9 @@ private:
     std::unique_ptr<TPDFFonts> FFonts;
     std::unique_ptr<TPDFActions> FActions;
     TPDFPage* FCurrentPage = nullptr;
+    std::vector<std::string> FSpareContent;
+    std::size_t FContentSizeHint = 0;
+    std::unique_ptr<TBufferDeflater> FContentDeflater;
 };
 
 } // namespace folianth
