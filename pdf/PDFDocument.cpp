@@ -299,6 +299,10 @@ void TPDFDocument::WriteBytes(std::span<const std::uint8_t> data) {
     FStream->Write(data.data(), data.size());
 }
 
+void TPDFDocument::WriteFileBytes(const TFileReference& file) {
+    FStream->WriteFile(file);
+}
+
 void TPDFDocument::StartObject(int& objectNumber) {
     if (objectNumber < 1) objectNumber = GetNextObjectNumber();
     if (objectNumber > FObjectCount) throw TPDFException(SOutOfRange);

@@ -19,6 +19,7 @@
 namespace folianth {
 
 class TPDFOutput;
+struct TFileReference;
 class TBufferDeflater;
 class TRC4;
 class TPDFPage;
@@ -169,6 +170,8 @@ public:
     int GetNextObjectNumber();
     void WriteText(std::string_view text, bool newLine);
     void WriteBytes(std::span<const std::uint8_t> data);
+    // A referenced file's bytes as they are, copied by the kernel (no cipher applies).
+    void WriteFileBytes(const TFileReference& file);
     void StartObject(int& objectNumber);
     void CloseDictionary();
     void StartStream();
