@@ -8,18 +8,22 @@
 # turned off for both programs. The two programs run in alternating rounds; the medians of
 # the wall and CPU (user + system) times and libharu's time over ours are printed.
 #   bench/bench_library.sh [ROUNDS]       (default 9; needs libhpdf-dev and a build/)
+# BENCH_OURS=PROGRAM runs another build of our side (an earlier one, to compare), without
+# building; BENCH_HARU and BENCH_PICTURE likewise name libharu's program and the JPEG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-9}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --build build --target bench_library bench_library_haru make_corpus >/dev/null
-ours=build/bench/bench_library
-haru=build/bench/bench_library_haru
-build/bench/make_corpus "$work" 1 800 600 >/dev/null
-picture="$work/photo-000.jpg"
-[ -f "$picture" ] || picture=$(ls "$work"/*.jpg | head -1)
+[ -n "${BENCH_OURS:-}" ] || cmake --build build --target bench_library bench_library_haru make_corpus >/dev/null
+ours=${BENCH_OURS:-build/bench/bench_library}
+haru=${BENCH_HARU:-build/bench/bench_library_haru}
+picture=${BENCH_PICTURE:-}
+if [ -z "$picture" ]; then
+  build/bench/make_corpus "$work" 1 800 600 >/dev/null
+  picture=$(ls "$work"/*.jpg | head -1)
+fi
 
 trim_off="glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=268435456"
 
