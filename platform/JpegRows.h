@@ -1,0 +1,64 @@
+#pragma once
+// JPEG decoding and encoding a row at a time, for pictures re-encoded at another size:
+// nothing holds the whole picture, and a worker keeps its decoder, encoder and their
+// buffers from one picture to the next. Decoder errors raise EJPEG as TJPEGImage's do.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folianth {
+
+// The libjpeg-turbo settings that trade a little accuracy for speed: the fast integer DCT
+// and, when decoding, the merged (non-fancy) chroma upsampling.
+struct TJpegSpeed {
+    bool FastDct = false;
+    bool FastUpsampling = false;
+};
+
+class TJpegRowDecoder {
+public:
+    TJpegRowDecoder();
+    ~TJpegRowDecoder();
+    TJpegRowDecoder(const TJpegRowDecoder&) = delete;
+    TJpegRowDecoder& operator=(const TJpegRowDecoder&) = delete;
+
+    // Reads the file and its header; Width and Height are then the picture's.
+    void Open(const std::string& path);
+    int Width() const;
+    int Height() const;
+    // Starts decoding at 1/scaleDenom (1, 2, 4 or 8) of the size; OutputWidth and
+    // OutputHeight are then the decoded size.
+    void Start(unsigned scaleDenom, TJpegSpeed speed);
+    int OutputWidth() const;
+    int OutputHeight() const;
+    // The next row as blue, green, red, valid until the next call; null after the last.
+    const std::uint8_t* ReadRow();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
+
+class TJpegRowEncoder {
+public:
+    TJpegRowEncoder();
+    ~TJpegRowEncoder();
+    TJpegRowEncoder(const TJpegRowEncoder&) = delete;
+    TJpegRowEncoder& operator=(const TJpegRowEncoder&) = delete;
+
+    // Starts a baseline JPEG of width x height pixels at quality (1..100).
+    void Start(int width, int height, int quality, TJpegSpeed speed);
+    // The next row, blue, green, red.
+    void WriteRow(const std::uint8_t* row);
+    // Ends the picture and returns its bytes.
+    std::vector<std::uint8_t> Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
+
+} // namespace folianth
