@@ -12,7 +12,7 @@
 # The pictures are make_corpus's (deterministic); the corpus is kept between runs.
 #   bench/bench_pictures.sh [ROUNDS] [PICTURES] [PHOTOS]   (defaults 7, 65, 15)
 # BENCH_CLI=PROGRAM runs another build of folianth-cli (an earlier one, to compare), without
-# building (the corpus must then exist).
+# building (the corpus must then exist); BENCH_ONLY=picture, a4 or start-up runs one job.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-7}
@@ -68,12 +68,16 @@ compare() {
   done
 }
 
+wanted() { [ -z "${BENCH_ONLY:-}" ] || [ "$BENCH_ONLY" = "$1" ]; }
+
 run_ours_picture() { seconds "$cli" -q -p picture -o "$work/p.pdf" "${pictures[@]}"; }
 run_cat() { seconds sh -c 'cat "$@" > "$0"' "$work/cat.bin" "${pictures[@]}"; }
 run_img2pdf() { seconds img2pdf -o "$work/i.pdf" "${pictures[@]}"; }
-echo "merged at picture size: ${#pictures[@]} JPEGs, $(du -sh "$corpus" | cut -f1)"
-compare ours_picture cat img2pdf
-qpdf --check "$work/p.pdf" >/dev/null
+if wanted picture; then
+  echo "merged at picture size: ${#pictures[@]} JPEGs, $(du -sh "$corpus" | cut -f1)"
+  compare ours_picture cat img2pdf
+  qpdf --check "$work/p.pdf" >/dev/null
+fi
 
 run_ours_a4() { seconds "$cli" -q -p a4 -o "$work/a4.pdf" "${photo_list[@]}"; }
 run_imagemagick() {
@@ -81,12 +85,16 @@ run_imagemagick() {
   for p in "${photo_list[@]}"; do args+=("(" -define jpeg:size=842x595 "$p" -resize 842x595 ")"); done
   seconds convert "${args[@]}" -quality 80 "$work/im-%02d.jpg"
 }
-echo "merged on A4: ${#photo_list[@]} photos of 4000 x 3000"
-compare ours_a4 imagemagick
-qpdf --check "$work/a4.pdf" >/dev/null
+if wanted a4; then
+  echo "merged on A4: ${#photo_list[@]} photos of 4000 x 3000"
+  compare ours_a4 imagemagick
+  qpdf --check "$work/a4.pdf" >/dev/null
+fi
 
 run_ours_one() { seconds "$cli" -q -p picture -o "$work/one.pdf" "$one"; }
 run_img2pdf_one() { seconds img2pdf -o "$work/one-i.pdf" "$one"; }
-echo "start-up: one 800 x 600 JPEG"
-compare ours_one img2pdf_one
-qpdf --check "$work/one.pdf" >/dev/null
+if wanted start-up; then
+  echo "start-up: one 800 x 600 JPEG"
+  compare ours_one img2pdf_one
+  qpdf --check "$work/one.pdf" >/dev/null
+fi
