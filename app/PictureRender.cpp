@@ -12,13 +12,16 @@ namespace folianth {
 
 namespace {
 
-// The largest DCT reduction (1/8, 1/4, 1/2) that still decodes at least the wanted size.
-unsigned ScaleDenominator(int fromW, int fromH, int toW, int toH) {
-    for (unsigned d : {8u, 4u, 2u}) {
-        const int w = int((unsigned(fromW) + d - 1) / d), h = int((unsigned(fromH) + d - 1) / d);
-        if (w >= toW && h >= toH) return d;
+// The smallest scale, in eighths, at which the decoder's inverse DCT makes the picture at
+// least the wanted size: it is then decoded straight at about that size, and the resizer
+// only has the rest to do.
+unsigned ScaleEighths(int fromW, int fromH, int toW, int toH) {
+    for (unsigned m = 1; m < 8; ++m) {
+        const long long w = (static_cast<long long>(fromW) * m + 7) / 8;
+        const long long h = (static_cast<long long>(fromH) * m + 7) / 8;
+        if (w >= toW && h >= toH) return m;
     }
-    return 1;
+    return 8;
 }
 
 // The settings of re-encoding: the fast DCT and chroma upsampling of libjpeg-turbo (the
@@ -38,7 +41,7 @@ public:
                 Push(bmp.ScanLine(y), encode);
         } else {
             FDecoder.Open(source);
-            FDecoder.Start(ScaleDenominator(FDecoder.Width(), FDecoder.Height(), width, height),
+            FDecoder.Start(ScaleEighths(FDecoder.Width(), FDecoder.Height(), width, height),
                            RenderSpeed);
             Begin(FDecoder.OutputWidth(), FDecoder.OutputHeight(), width, height);
             while (const std::uint8_t* row = FDecoder.ReadRow())

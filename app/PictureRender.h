@@ -8,8 +8,8 @@
 namespace folianth {
 
 // The picture file stretched to width x height pixels, as baseline JPEG bytes. Large
-// JPEGs are decoded at a reduced size first (the decoder's DCT scaling), never below the
-// requested size; the rest is area averaging (shrinking) or bilinear (enlarging).
+// JPEGs are decoded at a reduced size first (the decoder's DCT scaling, by eighths), never
+// below the requested size; the rest is area averaging (shrinking) or bilinear (enlarging).
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height);
 
 // The same, saved as the file `target` (replaced if it exists). Returns true.

@@ -286,10 +286,10 @@ std::size_t ReadFileInto(const std::string& path, std::unique_ptr<std::uint8_t[]
     return size;
 }
 
-bool StartRows(Decompressor& d, unsigned scaleDenom, TJpegSpeed speed, J_COLOR_SPACE out) {
+bool StartRows(Decompressor& d, unsigned eighths, TJpegSpeed speed, J_COLOR_SPACE out) {
     if (setjmp(d.err.jump)) return false;
-    d.cinfo.scale_num = 1;
-    d.cinfo.scale_denom = scaleDenom;
+    d.cinfo.scale_num = eighths;
+    d.cinfo.scale_denom = 8;
     d.cinfo.out_color_space = out;
     if (speed.FastDct) d.cinfo.dct_method = JDCT_IFAST;
     if (speed.FastUpsampling) d.cinfo.do_fancy_upsampling = FALSE;
@@ -346,8 +346,8 @@ int TJpegRowDecoder::OutputHeight() const {
     return int(F->d.cinfo.output_height);
 }
 
-void TJpegRowDecoder::Start(unsigned scaleDenom, TJpegSpeed speed) {
-    if (!StartRows(F->d, scaleDenom, speed, F->cmyk ? JCS_CMYK : JCS_EXT_BGR)) F->d.Raise();
+void TJpegRowDecoder::Start(unsigned eighths, TJpegSpeed speed) {
+    if (!StartRows(F->d, eighths, speed, F->cmyk ? JCS_CMYK : JCS_EXT_BGR)) F->d.Raise();
     F->started = true;
     // Rows are read into and overwritten: sized, never cleared again.
     F->row.resize(std::size_t(OutputWidth()) * 3);

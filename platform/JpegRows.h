@@ -29,9 +29,9 @@ public:
     void Open(const std::string& path);
     int Width() const;
     int Height() const;
-    // Starts decoding at 1/scaleDenom (1, 2, 4 or 8) of the size; OutputWidth and
-    // OutputHeight are then the decoded size.
-    void Start(unsigned scaleDenom, TJpegSpeed speed);
+    // Starts decoding at eighths/8 of the size (1 to 16: libjpeg-turbo scales in its
+    // inverse DCT by any eighth); OutputWidth and OutputHeight are then the decoded size.
+    void Start(unsigned eighths, TJpegSpeed speed);
     int OutputWidth() const;
     int OutputHeight() const;
     // The next row as blue, green, red, valid until the next call; null after the last.

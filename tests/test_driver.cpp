@@ -362,11 +362,13 @@ TEST(Driver, RenderingAgainOnOneThreadCarriesNothingOver) {
 }
 
 TEST(Driver, FastRenderingStaysCloseToTheExactDecoding) {
-    // The fast DCT and chroma upsampling against the exact decoding, resizing and
-    // encoding of the same picture at the same quality.
+    // The fast DCT and chroma upsampling, and decoding at the nearest eighth of the size,
+    // against the exact decoding at a halving, resizing and encoding of the same picture
+    // at the same quality.
     ScratchDir dir;
     const std::string source = Photo(dir, "photo.jpg", 1600, 1200);
-    for (auto [w, h, scale] : {std::tuple{400, 300, 4u}, std::tuple{793, 595, 2u}}) {
+    for (auto [w, h, scale] :
+         {std::tuple{400, 300, 4u}, std::tuple{793, 595, 2u}, std::tuple{1122, 841, 1u}}) {
         TJPEGImage original;
         original.LoadFromFile(source);
         TJPEGImage exact;
