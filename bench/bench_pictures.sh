@@ -38,19 +38,22 @@ fi
 pictures=("$corpus"/*.jpg)
 mapfile -t photo_list < <(ls "$corpus"/photo-*.jpg | head -n "$photos")
 one=$(ls "$small"/*.jpg | head -1)
-echo "$(nproc) cores, $rounds alternating rounds, medians of wall seconds"
+echo "$(nproc) cores, $rounds alternating rounds, medians"
 
-seconds() { # command...: wall seconds of one run
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", (e - s) / 1e9 }'
+seconds() { # command...: "wall cpu" seconds of one run (cpu: user + system)
+  local out
+  out=$(
+    TIMEFORMAT='%3R %3U %3S'
+    { time "$@" >/dev/null 2>&1; } 2>&1
+  ) || { echo "failed: $*" >&2; exit 1; }
+  awk '{ printf "%s %.3f\n", $1, $2 + $3 }' <<<"$out"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# compare NAME... : runs the functions run_NAME in rotating order, prints the medians and,
-# for each other, the first's time over its time (below 1: the first is faster).
+# compare NAME... : runs the functions run_NAME in rotating order, prints the medians of the
+# wall and CPU times and, for each other, the first's time over its time (below 1: the first
+# is faster). The machine may be shared: the wall ratio is the goal, the CPU ratio shows
+# what the load did to it.
 compare() {
   local names=("$@") n=${#names[@]}
   for name in "${names[@]}"; do : >"$work/t-$name"; done
@@ -60,11 +63,15 @@ compare() {
       "run_$name" >>"$work/t-$name"
     done
   done
-  local reference
-  reference=$(median <"$work/t-${names[0]}")
+  local wall0 cpu0
+  wall0=$(cut -d' ' -f1 "$work/t-${names[0]}" | median)
+  cpu0=$(cut -d' ' -f2 "$work/t-${names[0]}" | median)
   for name in "${names[@]}"; do
-    awk -v n="$name" -v t="$(median <"$work/t-$name")" -v r="$reference" -v rn="${names[0]}" \
-      'BEGIN { printf "  %-14s %8.3f s", n, t; if (n != rn) printf "   %s / %s = %.2f", rn, n, r / t; printf "\n" }'
+    awk -v n="$name" -v w="$(cut -d' ' -f1 "$work/t-$name" | median)" \
+      -v c="$(cut -d' ' -f2 "$work/t-$name" | median)" -v w0="$wall0" -v c0="$cpu0" -v n0="${names[0]}" \
+      'BEGIN { printf "  %-14s %8.3f s wall %8.3f s cpu", n, w, c
+               if (n != n0) printf "   %s / %s: %.2f wall, %.2f cpu", n0, n, w0 / w, c0 / c
+               printf "\n" }'
   done
 }
 
