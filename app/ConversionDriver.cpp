@@ -12,10 +12,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace folianth {
@@ -37,20 +39,39 @@ struct TConversionDriver::Prepared {
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
-// written (so that memory stays bounded),
-// and hands them out in list order. Work not taken when the run stops is waited for and
-// dropped.
+// written (so that memory stays bounded), and hands them out in list order. The workers
+// live as long as the run, so that each keeps its decoding buffers from one picture to the
+// next. Work not taken when the run stops is waited for and dropped.
 class TConversionDriver::Prefetcher {
 public:
     Prefetcher(const std::vector<std::string>& files,
                std::function<Prepared(const std::string&)> prepare, unsigned workers)
-        : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {}
+        : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {
+        for (unsigned i = 0; i < std::max(1u, workers); ++i)
+            FWorkers.emplace_back([this] { Work(); });
+    }
+    ~Prefetcher() {
+        {
+            const std::lock_guard lock(FMutex);
+            FStopping = true;
+        }
+        FWake.notify_all();
+        for (std::thread& worker : FWorkers)
+            worker.join();
+    }
+    Prefetcher(const Prefetcher&) = delete;
+    Prefetcher& operator=(const Prefetcher&) = delete;
 
     Prepared Take(std::size_t index) {
-        while (FNext < FFiles.size() && FNext < index + FAhead) {
-            const std::string& file = FFiles[FNext++];
-            FPending.push_back(std::async(std::launch::async, FPrepare, file));
+        {
+            const std::lock_guard lock(FMutex);
+            while (FNext < FFiles.size() && FNext < index + FAhead) {
+                FQueue.emplace_back([this, file = FFiles[FNext]] { return FPrepare(file); });
+                FPending.push_back(FQueue.back().get_future());
+                ++FNext;
+            }
         }
+        FWake.notify_all();
         // Taken off the queue first: a picture whose preparation failed must not stay
         // at its head when the run goes on past it.
         std::future<Prepared> next = std::move(FPending.front());
@@ -59,11 +80,30 @@ public:
     }
 
 private:
+    void Work() {
+        for (;;) {
+            std::packaged_task<Prepared()> task;
+            {
+                std::unique_lock lock(FMutex);
+                FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+                if (FQueue.empty()) return;
+                task = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            task();
+        }
+    }
+
     const std::vector<std::string>& FFiles;
     std::function<Prepared(const std::string&)> FPrepare;
     std::size_t FAhead;
     std::size_t FNext = 0;
     std::deque<std::future<Prepared>> FPending;
+    std::deque<std::packaged_task<Prepared()>> FQueue;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FStopping = false;
+    std::vector<std::thread> FWorkers;
 };
 
 // One run: refused while another goes on; the progress is started with it and finished

@@ -8,9 +8,10 @@
 namespace folianth {
 
 // The picture file stretched to width x height pixels, as baseline JPEG bytes. Large
-// JPEGs are decoded at a reduced size first (the decoder's DCT scaling), never below the
-// requested size; the rest is area averaging (shrinking) or bilinear (enlarging). A JPEG
-// that decodes with a warning (cut short) still renders; the warning goes to `warning`.
+// JPEGs are decoded at a reduced size first (the decoder's DCT scaling, by eighths), never
+// below the requested size; the rest is area averaging (shrinking) or bilinear (enlarging).
+// A JPEG that decodes with a warning (cut short) still renders; the warning goes to
+// `warning`.
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height,
                                                  std::string* warning = nullptr);
 

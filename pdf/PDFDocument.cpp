@@ -1,5 +1,6 @@
 #include "pdf/PDFDocument.h"
 
+#include "pdf/BufferDeflater.h"
 #include "pdf/PDFActions.h"
 #include "pdf/PDFException.h"
 #include "pdf/PDFOutlines.h"
@@ -12,12 +13,20 @@
 #include "pdf/pdfResources.h"
 #include "pdf/pdfUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 namespace folianth {
 
 using namespace pdfResources;
+
+namespace {
+// Spare content buffers kept for the next pages, and the most a fresh one reserves: a page
+// far larger than the others gives them no room they would not use.
+constexpr std::size_t SpareContentBuffers = 4;
+constexpr std::size_t MaxContentReserve = std::size_t(1) << 20;
+} // namespace
 
 // --- TPDFDocInfo -------------------------------------------------------------------------
 
@@ -183,6 +192,7 @@ void TPDFDocument::BeginDoc() {
 void TPDFDocument::NewPage() {
     RequireGenerating();
     FCurrentPage->CloseCanvas();
+    FContentSizeHint = std::min(FCurrentPage->ContentSize(), MaxContentReserve);
     if (FOnePass) FCurrentPage->Save();
     FCurrentPage = &FPages->Add();
     FCurrentPage->CreateCanvas();
@@ -255,6 +265,29 @@ void TPDFDocument::RegisterAction(TPDFAction* action) {
 
 // --- writer operations -------------------------------------------------------------------
 
+std::string TPDFDocument::TakeContentBuffer() {
+    std::string buffer;
+    if (FSpareContent.empty()) {
+        buffer.reserve(FContentSizeHint);
+    } else {
+        buffer = std::move(FSpareContent.back());
+        FSpareContent.pop_back();
+    }
+    return buffer;
+}
+
+void TPDFDocument::ReturnContentBuffer(std::string buffer) {
+    if (FSpareContent.size() >= SpareContentBuffers || buffer.capacity() > MaxContentReserve)
+        return;
+    buffer.clear();
+    FSpareContent.push_back(std::move(buffer));
+}
+
+TBufferDeflater& TPDFDocument::ContentDeflater() {
+    if (!FContentDeflater) FContentDeflater = std::make_unique<TBufferDeflater>();
+    return *FContentDeflater;
+}
+
 int TPDFDocument::GetNextObjectNumber() {
     ++FObjectCount;
     FObjectOffsets.push_back(0);
@@ -268,6 +301,10 @@ void TPDFDocument::WriteText(std::string_view text, bool newLine) {
 
 void TPDFDocument::WriteBytes(std::span<const std::uint8_t> data) {
     FStream->Write(data.data(), data.size());
+}
+
+void TPDFDocument::WriteFileBytes(const TFileReference& file) {
+    FStream->WriteFile(file);
 }
 
 void TPDFDocument::StartObject(int& objectNumber) {

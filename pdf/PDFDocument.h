@@ -19,6 +19,8 @@
 namespace folianth {
 
 class TPDFOutput;
+struct TFileReference;
+class TBufferDeflater;
 class TRC4;
 class TPDFPage;
 class TPDFImages;
@@ -175,12 +177,22 @@ public:
     int GetNextObjectNumber();
     void WriteText(std::string_view text, bool newLine);
     void WriteBytes(std::span<const std::uint8_t> data);
+    // A referenced file's bytes as they are, copied by the kernel (no cipher applies).
+    void WriteFileBytes(const TFileReference& file);
     void StartObject(int& objectNumber);
     void CloseDictionary();
     void StartStream();
     void EndStream();
     void EndObject();
     int PagesObjectNumber() const { return FPagesObjectNumber; }
+
+    // Content buffers of the pages: a new page takes an emptied buffer of a written page,
+    // or a fresh one with room for as much as the page before it held, so that pages
+    // neither regrow their buffers from nothing nor leave them to the allocator.
+    std::string TakeContentBuffer();
+    void ReturnContentBuffer(std::string buffer);
+    // The one compressor of every Flate content stream.
+    TBufferDeflater& ContentDeflater();
 
     // Encryption of strings and stream bodies with an object's key. The security handler
     // plugs in here; without protection both leave the data as it is.
@@ -250,6 +262,9 @@ private:
     std::unique_ptr<TPDFActions> FActions;
     std::unique_ptr<TPDFOutlines> FOutlines;
     TPDFPage* FCurrentPage = nullptr;
+    std::vector<std::string> FSpareContent;
+    std::size_t FContentSizeHint = 0;
+    std::unique_ptr<TBufferDeflater> FContentDeflater;
 };
 
 } // namespace folianth

@@ -1,6 +1,7 @@
 #include "pdf/PDFOutput.h"
 
 #include "platform/Exception.h"
+#include "platform/FileReference.h"
 #include "platform/PartialFiles.h"
 
 #include <cerrno>
@@ -85,21 +86,31 @@ void TPDFOutput::Write(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     if (FBuffer.size() + size > BufferSize) Flush();
     if (size >= BufferSize) {
-        FBuffer.insert(FBuffer.end(), p, p + size);
-        Flush();
+        // Large pieces go out from where they are, without a copy into the buffer.
+        WriteThrough(p, size);
         return;
     }
     FBuffer.insert(FBuffer.end(), p, p + size);
 }
 
-void TPDFOutput::Flush() {
+void TPDFOutput::WriteFile(const TFileReference& file) {
+    Flush();
+    file.CopyToDescriptor(FFd, FFileName);
+    FPosition += file.Size;
+}
+
+void TPDFOutput::WriteThrough(const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < FBuffer.size()) {
-        const ssize_t n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(FFd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw CannotWrite(FFileName, n < 0 ? errno : ENOSPC);
         done += std::size_t(n);
     }
+}
+
+void TPDFOutput::Flush() {
+    WriteThrough(FBuffer.data(), FBuffer.size());
     FBuffer.clear();
 }
 

@@ -13,6 +13,8 @@
 
 namespace folianth {
 
+struct TFileReference;
+
 class TPDFOutput {
 public:
     // Creates the temporary file beside `fileName`; raises EFileError when that fails.
@@ -24,6 +26,8 @@ public:
 
     void Write(const void* data, std::size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
+    // Appends a referenced file's bytes, copied by the kernel from the file to the output.
+    void WriteFile(const TFileReference& file);
     std::uint64_t Position() const { return FPosition; }
 
     // Flushes, closes and gives the file its final name, replacing what was there; raises
@@ -32,6 +36,7 @@ public:
 
 private:
     void Flush();
+    void WriteThrough(const char* data, std::size_t size);
     void Discard() noexcept;
 
     int FFd = -1;

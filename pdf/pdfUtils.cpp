@@ -3,69 +3,152 @@
 #include "platform/CodePages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
 namespace folianth {
 
-std::string FormatReal(double value) {
-    if (!std::isfinite(value)) return "0";
-    // Scale in extended precision so that a value printed with four decimals rounds from
-    // its own binary value, not from an error of the multiplication.
-    const long double scaled = std::round(static_cast<long double>(value) * 10000.0L);
-    if (std::fabs(scaled) >= 9.0e18L) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::round(value)));
-        return buf;
+namespace {
+
+// "00" to "99": two digits per table look-up instead of one division per digit.
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                              "34353637383940414243444546474849505152535455565758596061626364656667"
+                              "6869707172737475767778798081828384858687888990919293949596979899";
+
+// Writes the decimal digits of value ending just before `end`; returns their start.
+char* WriteDigitsBackwards(char* end, std::uint64_t value) {
+    while (value >= 100) {
+        const std::size_t pair = std::size_t(value % 100) * 2;
+        value /= 100;
+        *--end = DigitPairs[pair + 1];
+        *--end = DigitPairs[pair];
     }
-    long long units = static_cast<long long>(scaled);
-    if (units == 0) return "0";
-    std::string text;
+    if (value >= 10) {
+        const std::size_t pair = std::size_t(value) * 2;
+        *--end = DigitPairs[pair + 1];
+        *--end = DigitPairs[pair];
+    } else {
+        *--end = char('0' + value);
+    }
+    return end;
+}
+
+// Ten-thousandths of `value` rounded half away from zero, as roundl would give them from
+// the product in extended precision (so that a value prints from its own binary value,
+// not from an error of the multiplication); false when they reach 9e18 or more, where the
+// value is printed as a whole number instead.
+bool TenThousandths(double value, long long& units) {
+    const long double scaled = static_cast<long double>(value) * 10000.0L;
+    if (!(std::fabs(scaled) < 9.2e18L)) return false; // within long long
+    // The fractional part below is exact: truncation keeps the product's leading bits.
+    units = static_cast<long long>(scaled);
+    const long double rest = scaled - static_cast<long double>(units);
+    if (rest >= 0.5L)
+        ++units;
+    else if (rest <= -0.5L)
+        --units;
+    return units < 9000000000000000000LL && units > -9000000000000000000LL;
+}
+
+// Beyond 9e18 ten-thousandths the value is a whole number in every digit it has: its
+// rounded value in full, as the fixed notation without decimals writes it.
+std::size_t WriteWholeNumber(char* out, double value) {
+    const auto result =
+        std::to_chars(out, out + MaxRealChars, std::round(value), std::chars_format::fixed, 0);
+    return std::size_t(result.ptr - out);
+}
+
+} // namespace
+
+std::size_t FormatReal(char* out, double value) {
+    if (!std::isfinite(value)) {
+        *out = '0';
+        return 1;
+    }
+    long long units = 0;
+    if (!TenThousandths(value, units)) return WriteWholeNumber(out, value);
+    if (units == 0) {
+        *out = '0';
+        return 1;
+    }
+    char* p = out;
+    std::uint64_t magnitude = std::uint64_t(units);
     if (units < 0) {
-        text = "-";
-        units = -units;
+        *p++ = '-';
+        magnitude = std::uint64_t(0) - magnitude;
     }
-    text += std::to_string(units / 10000);
-    int fraction = int(units % 10000);
+    char digits[24];
+    char* const digitsEnd = digits + sizeof digits;
+    const char* first = WriteDigitsBackwards(digitsEnd, magnitude / 10000);
+    const std::size_t integerLength = std::size_t(digitsEnd - first);
+    std::memcpy(p, first, integerLength);
+    p += integerLength;
+    const unsigned fraction = unsigned(magnitude % 10000);
     if (fraction != 0) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%04d", fraction);
-        std::string f = digits;
-        while (f.back() == '0')
-            f.pop_back();
-        text += '.';
-        text += f;
+        // Four digits, trailing zeros dropped.
+        const std::size_t high = std::size_t(fraction / 100) * 2,
+                          low = std::size_t(fraction % 100) * 2;
+        const char fourDigits[4] = {DigitPairs[high], DigitPairs[high + 1], DigitPairs[low],
+                                    DigitPairs[low + 1]};
+        std::size_t length = 4;
+        while (fourDigits[length - 1] == '0')
+            --length;
+        *p++ = '.';
+        std::memcpy(p, fourDigits, length);
+        p += length;
     }
-    return text;
+    return std::size_t(p - out);
+}
+
+std::string FormatReal(double value) {
+    char text[MaxRealChars];
+    return std::string(text, FormatReal(text, value));
+}
+
+void AppendReal(std::string& out, double value) {
+    char text[MaxRealChars];
+    out.append(text, FormatReal(text, value));
 }
 
 std::string EscapeString(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
+    AppendEscaped(out, text);
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    std::size_t plain = 0; // start of the run of bytes that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escape = nullptr;
         switch (c) {
         case '\n':
-            out += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escape = "\\r";
             break;
         case '(':
-            out += "\\(";
+            escape = "\\(";
             break;
         case ')':
-            out += "\\)";
+            escape = "\\)";
             break;
         case '\\':
-            out += "\\\\";
+            escape = "\\\\";
             break;
         default:
-            out += c;
+            continue;
         }
+        out.append(text.data() + plain, i - plain);
+        out.append(escape, 2);
+        plain = i + 1;
     }
-    return out;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 std::string PdfTextString(std::string_view utf8) {

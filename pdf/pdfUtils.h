@@ -1,6 +1,7 @@
 #pragma once
 // Small free routines shared by every object writer of the library.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,9 +12,16 @@ namespace folianth {
 // most four fractional digits, trailing zeros and a bare point removed, no exponent, and
 // "0" (never "-0") for what rounds to zero.
 std::string FormatReal(double value);
+// The same text written at `out`, which has room for MaxRealChars; returns its length.
+constexpr std::size_t MaxRealChars = 330;
+std::size_t FormatReal(char* out, double value);
+// The same text appended to `out`.
+void AppendReal(std::string& out, double value);
 
 // Escapes a literal string's bytes: LF, CR, "(", ")" and backslash.
 std::string EscapeString(std::string_view text);
+// The same escaped bytes appended to `out`.
+void AppendEscaped(std::string& out, std::string_view text);
 
 // A text string of the document (information entries, outline titles) from UTF-8: plain
 // ASCII stays as it is; other valid UTF-8 becomes UTF-16BE behind the byte order mark

@@ -22,6 +22,10 @@ struct TFileReference {
     // Hands the file to `sink` in chunks; raises EFileError when it changed since it was
     // referenced.
     void CopyTo(const std::function<void(const std::uint8_t*, std::size_t)>& sink) const;
+    // Appends the file to the open descriptor `out` (at its file offset) inside the kernel,
+    // without passing the bytes through this process; raises EFileError as CopyTo does, and
+    // naming `outName` when writing fails.
+    void CopyToDescriptor(int out, const std::string& outName) const;
 };
 
 } // namespace folianth

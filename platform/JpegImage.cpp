@@ -1,4 +1,5 @@
 #include "platform/JpegImage.h"
+#include "platform/JpegRows.h"
 
 #include "platform/Exception.h"
 
@@ -9,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -254,6 +259,220 @@ TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom, std::string* warning) const {
     if (!DecodeInto(d, bmp, cmyk ? cmykRow.data() : nullptr)) d.Raise();
     if (warning) *warning = d.err.warning;
     return bmp;
+}
+
+// --- a row at a time ---------------------------------------------------------------------
+
+namespace {
+
+// Reads a whole file into `buffer` (grown as needed, never cleared); returns its size.
+std::size_t ReadFileInto(const std::string& path, std::unique_ptr<std::uint8_t[]>& buffer,
+                         std::size_t& capacity) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    struct stat st {};
+    std::size_t size = 0;
+    try {
+        if (::fstat(fd, &st) != 0) throw EFileError("Cannot read file \"" + path + "\"");
+        const std::size_t want = std::size_t(st.st_size);
+        if (want > capacity) {
+            capacity = std::max(want, capacity * 2);
+            buffer.reset(new std::uint8_t[capacity]);
+        }
+        while (size < want) {
+            const ssize_t n = ::read(fd, buffer.get() + size, want - size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                throw EFileError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+            if (n == 0) break;
+            size += std::size_t(n);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    return size;
+}
+
+bool StartRows(Decompressor& d, unsigned eighths, TJpegSpeed speed, J_COLOR_SPACE out) {
+    if (setjmp(d.err.jump)) return false;
+    d.cinfo.scale_num = eighths;
+    d.cinfo.scale_denom = 8;
+    d.cinfo.out_color_space = out;
+    if (speed.FastDct) d.cinfo.dct_method = JDCT_IFAST;
+    if (speed.FastUpsampling) d.cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&d.cinfo);
+    return true;
+}
+
+bool ReadOneRow(Decompressor& d, std::uint8_t* row) {
+    if (setjmp(d.err.jump)) return false;
+    JSAMPROW rows = row;
+    jpeg_read_scanlines(&d.cinfo, &rows, 1);
+    return true;
+}
+
+bool FinishRows(Decompressor& d) {
+    if (setjmp(d.err.jump)) return false;
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+} // namespace
+
+struct TJpegRowDecoder::TState {
+    Decompressor d;
+    std::unique_ptr<std::uint8_t[]> file;
+    std::size_t fileCapacity = 0;
+    std::vector<std::uint8_t> row, cmykRow;
+    bool cmyk = false;
+    bool started = false;
+};
+
+TJpegRowDecoder::TJpegRowDecoder() : F(std::make_unique<TState>()) {}
+TJpegRowDecoder::~TJpegRowDecoder() = default;
+
+void TJpegRowDecoder::Open(const std::string& path) {
+    // The decoder is reused: whatever the last picture left is dropped first.
+    jpeg_abort_decompress(&F->d.cinfo);
+    F->started = false;
+    F->d.err.warning.clear();
+    const std::size_t size = ReadFileInto(path, F->file, F->fileCapacity);
+    if (!StartReading(F->d, {F->file.get(), size})) F->d.Raise();
+    F->cmyk = F->d.cinfo.jpeg_color_space == JCS_CMYK || F->d.cinfo.jpeg_color_space == JCS_YCCK;
+}
+
+int TJpegRowDecoder::Width() const {
+    return int(F->d.cinfo.image_width);
+}
+int TJpegRowDecoder::Height() const {
+    return int(F->d.cinfo.image_height);
+}
+int TJpegRowDecoder::OutputWidth() const {
+    return int(F->d.cinfo.output_width);
+}
+int TJpegRowDecoder::OutputHeight() const {
+    return int(F->d.cinfo.output_height);
+}
+
+void TJpegRowDecoder::Start(unsigned eighths, TJpegSpeed speed) {
+    if (!StartRows(F->d, eighths, speed, F->cmyk ? JCS_CMYK : JCS_EXT_BGR)) F->d.Raise();
+    F->started = true;
+    // Rows are read into and overwritten: sized, never cleared again.
+    F->row.resize(std::size_t(OutputWidth()) * 3);
+    if (F->cmyk) F->cmykRow.resize(std::size_t(OutputWidth()) * 4);
+}
+
+const std::uint8_t* TJpegRowDecoder::ReadRow() {
+    jpeg_decompress_struct& c = F->d.cinfo;
+    if (!F->started) return nullptr;
+    if (c.output_scanline >= c.output_height) {
+        F->started = false;
+        if (!FinishRows(F->d)) F->d.Raise();
+        return nullptr;
+    }
+    if (!ReadOneRow(F->d, F->cmyk ? F->cmykRow.data() : F->row.data())) F->d.Raise();
+    if (F->cmyk) CmykToBgr(F->cmykRow.data(), F->row.data(), OutputWidth(), c.saw_Adobe_marker);
+    return F->row.data();
+}
+
+const std::string& TJpegRowDecoder::Warning() const {
+    return F->d.err.warning;
+}
+
+namespace {
+
+// A destination that grows one buffer geometrically and keeps it for the next picture.
+struct GrowingDestination {
+    jpeg_destination_mgr pub{};
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t capacity = 0;
+
+    void Reset() {
+        if (capacity == 0) Grow();
+        pub.next_output_byte = buffer.get();
+        pub.free_in_buffer = capacity;
+    }
+    void Grow() {
+        const std::size_t used = capacity - pub.free_in_buffer;
+        const std::size_t bigger = std::max<std::size_t>(capacity * 2, 1 << 16);
+        std::unique_ptr<std::uint8_t[]> next(new std::uint8_t[bigger]);
+        if (used) std::memcpy(next.get(), buffer.get(), used);
+        buffer = std::move(next);
+        capacity = bigger;
+        pub.next_output_byte = buffer.get() + used;
+        pub.free_in_buffer = capacity - used;
+    }
+    std::size_t Used() const { return capacity - pub.free_in_buffer; }
+};
+
+extern "C" void InitDestination(j_compress_ptr) {}
+extern "C" boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    // libjpeg calls this with the whole buffer used, whatever free_in_buffer says.
+    dest->pub.free_in_buffer = 0;
+    dest->Grow();
+    return TRUE;
+}
+extern "C" void TermDestination(j_compress_ptr) {}
+
+bool StartEncoding(Compressor& c, GrowingDestination& dest, int width, int height, int quality,
+                   TJpegSpeed speed) {
+    if (setjmp(c.err.jump)) return false;
+    dest.pub.init_destination = InitDestination;
+    dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    dest.pub.term_destination = TermDestination;
+    dest.Reset();
+    c.cinfo.dest = &dest.pub;
+    c.cinfo.image_width = JDIMENSION(width);
+    c.cinfo.image_height = JDIMENSION(height);
+    c.cinfo.input_components = 3;
+    c.cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c.cinfo);
+    jpeg_set_quality(&c.cinfo, quality, TRUE);
+    if (speed.FastDct) c.cinfo.dct_method = JDCT_IFAST;
+    jpeg_start_compress(&c.cinfo, TRUE);
+    return true;
+}
+
+bool WriteOneRow(Compressor& c, const std::uint8_t* row) {
+    if (setjmp(c.err.jump)) return false;
+    JSAMPROW rows = const_cast<JSAMPROW>(row);
+    jpeg_write_scanlines(&c.cinfo, &rows, 1);
+    return true;
+}
+
+bool FinishEncoding(Compressor& c) {
+    if (setjmp(c.err.jump)) return false;
+    jpeg_finish_compress(&c.cinfo);
+    return true;
+}
+
+} // namespace
+
+struct TJpegRowEncoder::TState {
+    Compressor c;
+    GrowingDestination dest;
+};
+
+TJpegRowEncoder::TJpegRowEncoder() : F(std::make_unique<TState>()) {}
+TJpegRowEncoder::~TJpegRowEncoder() = default;
+
+void TJpegRowEncoder::Start(int width, int height, int quality, TJpegSpeed speed) {
+    if (width <= 0 || height <= 0) throw EInvalidGraphic("Cannot encode an empty bitmap as JPEG");
+    jpeg_abort_compress(&F->c.cinfo);
+    if (!StartEncoding(F->c, F->dest, width, height, std::clamp(quality, 1, 100), speed))
+        throw EJPEG(F->c.err.code, F->c.err.text);
+}
+
+void TJpegRowEncoder::WriteRow(const std::uint8_t* row) {
+    if (!WriteOneRow(F->c, row)) throw EJPEG(F->c.err.code, F->c.err.text);
+}
+
+std::vector<std::uint8_t> TJpegRowEncoder::Finish() {
+    if (!FinishEncoding(F->c)) throw EJPEG(F->c.err.code, F->c.err.text);
+    return {F->dest.buffer.get(), F->dest.buffer.get() + F->dest.Used()};
 }
 
 } // namespace folianth

@@ -7,10 +7,10 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # libraries
-  zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   libcairo2-dev libtiff-dev
   # benchmarks
-  img2pdf imagemagick time
+  libhpdf-dev img2pdf imagemagick time
   # TrueType faces the font tests use, and the font oracle
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei fonts-arphic-uming
   python3-fonttools

@@ -2,13 +2,16 @@
 #include "app/FileNames.h"
 #include "app/PictureRender.h"
 #include "platform/JpegImage.h"
+#include "platform/Resample.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 using namespace folianth;
 using namespace folianth::test;
@@ -26,6 +29,43 @@ std::string Picture(const ScratchDir& dir, const std::string& name, int w, int h
     const std::string path = dir.Path(name);
     WriteFile(path, MakeJpeg(w, h, JpegKind::RGB, rgb));
     return path;
+}
+
+// A photo-like w x h JPEG: smooth light with grain, so that its colours vary on every
+// scale as a camera's do.
+std::string Photo(const ScratchDir& dir, const std::string& name, int w, int h) {
+    std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
+    std::uint32_t state = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3];
+            const int grain = int((state = state * 1664525u + 1013904223u) >> 28) - 8;
+            const double wave = std::sin(x * 0.02) * std::cos(y * 0.015);
+            p[0] = std::uint8_t(std::clamp(int(120 + 90 * wave) + grain, 0, 255));
+            p[1] = std::uint8_t(std::clamp(int(x * 200 / w) + grain, 0, 255));
+            p[2] = std::uint8_t(std::clamp(int(y * 200 / h + 30 * wave) + grain, 0, 255));
+        }
+    const std::string path = dir.Path(name);
+    WriteFile(path, MakeJpeg(w, h, JpegKind::RGB, rgb, 92));
+    return path;
+}
+
+// Peak signal-to-noise ratio of two decoded pictures of one size, in dB.
+double Psnr(const TBitmap& a, const TBitmap& b) {
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (std::size_t i = 0; i < a.RowBytes(); ++i) {
+            const double d = double(a.ScanLine(y)[i]) - double(b.ScanLine(y)[i]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(a.RowBytes()) * a.Height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TBitmap Decoded(std::vector<std::uint8_t> jpegBytes) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::move(jpegBytes));
+    return jpeg.ToBitmap();
 }
 
 // Counts steps and cancels from step `cancelAt` on (1-based), as a confirmed cancel is
@@ -300,5 +340,43 @@ TEST(Driver, RenderedPicturesMatchTheirSource) {
         const TColor mid = pixels.Pixel(w / 2, h / 4);
         EXPECT_NEAR(GetRValue(mid), 127, 6) << w;
         EXPECT_NEAR(GetGValue(mid), 63, 6) << w;
+    }
+}
+
+TEST(Driver, RenderingAgainOnOneThreadCarriesNothingOver) {
+    // One worker renders pictures of different sizes in a row with the buffers of the one
+    // before: each must come out as it does on a thread of its own.
+    ScratchDir dir;
+    const std::string a = Photo(dir, "a.jpg", 1600, 1200), b = Picture(dir, "b.jpg", 300, 500);
+    const struct {
+        std::string source;
+        int w, h;
+    } jobs[] = {{a, 793, 595}, {b, 595, 793}, {a, 200, 150}, {b, 300, 500}, {a, 1600, 1200}};
+    std::vector<std::vector<std::uint8_t>> alone;
+    for (const auto& job : jobs)
+        std::thread([&] {
+            alone.push_back(RenderPictureJpegBytes(job.source, job.w, job.h));
+        }).join();
+    for (std::size_t i = 0; i < std::size(jobs); ++i)
+        EXPECT_EQ(RenderPictureJpegBytes(jobs[i].source, jobs[i].w, jobs[i].h), alone[i]) << i;
+}
+
+TEST(Driver, FastRenderingStaysCloseToTheExactDecoding) {
+    // The fast DCT and chroma upsampling, and decoding at the nearest eighth of the size,
+    // against the exact decoding at a halving, resizing and encoding of the same picture
+    // at the same quality.
+    ScratchDir dir;
+    const std::string source = Photo(dir, "photo.jpg", 1600, 1200);
+    for (auto [w, h, scale] :
+         {std::tuple{400, 300, 4u}, std::tuple{793, 595, 2u}, std::tuple{1122, 841, 1u}}) {
+        TJPEGImage original;
+        original.LoadFromFile(source);
+        TJPEGImage exact;
+        exact.CompressionQuality = RenderJpegQuality;
+        exact.Assign(ResampleBitmap(original.ToBitmap(scale), w, h));
+        const TBitmap reference = exact.ToBitmap();
+        const TBitmap fast = Decoded(RenderPictureJpegBytes(source, w, h));
+        ASSERT_EQ((std::pair{fast.Width(), fast.Height()}), (std::pair{w, h}));
+        EXPECT_GT(Psnr(fast, reference), 38.0) << w;
     }
 }

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -109,6 +111,36 @@ TEST(Images, JpegFilesPassThroughByteForByte) {
     ASSERT_EQ(RunCommand("pdfimages -all '" + pdf + "' '" + scratch.Path("out") + "'").exitCode, 0);
     EXPECT_EQ(ReadFile(scratch.Path("out-000.jpg")), colour);
     EXPECT_EQ(ReadFile(scratch.Path("out-001.jpg")), mono);
+}
+
+TEST(Images, LargeJpegFilesPassThroughFromAnyFileSystem) {
+    // Larger than the output's buffer, written after buffered bytes, and read from the
+    // output's own file system and (where /dev/shm exists) another one, where the kernel
+    // copy falls back to another way.
+    ScratchDir scratch;
+    std::vector<std::uint8_t> noise(400 * 300 * 3);
+    std::uint32_t state = 7;
+    for (std::uint8_t& b : noise)
+        b = std::uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    const std::string big = MakeJpeg(400, 300, JpegKind::RGB, noise, 95);
+    ASSERT_GT(big.size(), std::size_t(1) << 16);
+    std::vector<std::string> places = {scratch.Path("big.jpg")};
+    const std::string other = "/dev/shm/folianth-test-" + std::to_string(::getpid()) + ".jpg";
+    if (std::filesystem::is_directory("/dev/shm")) places.push_back(other);
+    const std::string pdf = scratch.Path("big.pdf");
+    {
+        Writer w(pdf);
+        for (const std::string& place : places) {
+            WriteFile(place, big);
+            w.Show(w.doc.AddImage(place, icJpeg));
+        }
+        w.doc.EndDoc();
+    }
+    std::filesystem::remove(other);
+    ASSERT_TRUE(ValidPdf(pdf));
+    ASSERT_EQ(RunCommand("pdfimages -all '" + pdf + "' '" + scratch.Path("out") + "'").exitCode, 0);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        EXPECT_EQ(ReadFile(scratch.Path("out-00" + std::to_string(i) + ".jpg")), big) << places[i];
 }
 
 TEST(Images, CmykJpegGetsDeviceCmykAndShowsItsColours) {

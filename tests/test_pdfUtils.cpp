@@ -3,11 +3,50 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace folianth;
+
+namespace {
+
+// The formatting through the C library that the table-driven formatter replaced: the
+// reference its text must match byte for byte.
+std::string ReferenceFormatReal(double value) {
+    if (!std::isfinite(value)) return "0";
+    const long double scaled = std::round(static_cast<long double>(value) * 10000.0L);
+    if (std::fabs(scaled) >= 9.0e18L) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::round(value)));
+        return buf;
+    }
+    long long units = static_cast<long long>(scaled);
+    if (units == 0) return "0";
+    std::string text;
+    if (units < 0) {
+        text = "-";
+        units = -units;
+    }
+    text += std::to_string(units / 10000);
+    int fraction = int(units % 10000);
+    if (fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04d", fraction);
+        std::string f = digits;
+        while (f.back() == '0')
+            f.pop_back();
+        text += '.';
+        text += f;
+    }
+    return text;
+}
+
+} // namespace
 
 TEST(FormatReal, Table) {
     const struct {
@@ -34,6 +73,38 @@ TEST(FormatReal, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatReal(c.value), c.text) << c.value;
+}
+
+TEST(FormatReal, MatchesTheCLibraryFormattingOnManyValues) {
+    std::mt19937_64 rng(20261213);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-8, 20);
+    std::uniform_int_distribution<long long> tenThousandths(-2000000000LL, 2000000000LL);
+    std::vector<double> values = {9e14,    -9e14,   899999999999999.99995,
+                                  9.2e14,  1e300,   -1e300,
+                                  5e-5,    -5e-5,   4.99999999e-5,
+                                  0.5e-4,  1.00005, 2.00015,
+                                  1e-320,  -1e-320, DBL_MAX,
+                                  -DBL_MAX};
+    for (int i = 0; i < 200000; ++i) {
+        // Values of every magnitude, and values on or next to a half of the last digit,
+        // where the rounding decides.
+        values.push_back(unit(rng) * std::pow(10.0, exponent(rng)));
+        const double tie = (double(tenThousandths(rng)) + 0.5) / 10000.0;
+        values.push_back(tie);
+        values.push_back(std::nextafter(tie, 0.0));
+        values.push_back(std::nextafter(tie, tie * 2));
+        values.push_back(std::bit_cast<double>(rng()));
+    }
+    for (double v : values) {
+        char text[MaxRealChars];
+        const std::string expected = ReferenceFormatReal(v);
+        ASSERT_EQ(FormatReal(v), expected) << std::hexfloat << v;
+        ASSERT_EQ(std::string(text, FormatReal(text, v)), expected) << std::hexfloat << v;
+    }
+    std::string appended = "x ";
+    AppendReal(appended, -12.5);
+    EXPECT_EQ(appended, "x -12.5");
 }
 
 TEST(FormatReal, IgnoresTheLocaleAndRoundTrips) {

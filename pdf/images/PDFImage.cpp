@@ -235,12 +235,17 @@ void TPDFImage::Save() {
     if (FSourceFile) {
         // One cipher over the whole stream: RC4's keystream runs on across the pieces.
         std::unique_ptr<TRC4> cipher = FDoc.StreamCipher(FObjectNumber);
-        FSourceFile->CopyTo([&](const std::uint8_t* p, std::size_t n) {
-            if (!cipher) return FDoc.WriteBytes({p, n});
-            std::vector<std::uint8_t> piece(p, p + n);
-            cipher->Process(piece);
-            FDoc.WriteBytes(piece);
-        });
+        if (!cipher) {
+            // Unencrypted bytes go from the picture file to the output inside the kernel.
+            FDoc.WriteFileBytes(*FSourceFile);
+        } else {
+            std::vector<std::uint8_t> piece;
+            FSourceFile->CopyTo([&](const std::uint8_t* p, std::size_t n) {
+                piece.assign(p, p + n);
+                cipher->Process(piece);
+                FDoc.WriteBytes(piece);
+            });
+        }
         FSourceFile.reset();
     } else {
         std::vector<std::uint8_t> data = TakeData();

@@ -1,7 +1,7 @@
 #include "pdf/page/PDFPage.h"
 #include "platform/Metafile.h"
 
-#include "pdf/FlateEncoder.h"
+#include "pdf/BufferDeflater.h"
 #include "pdf/PDFActions.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
@@ -36,7 +36,7 @@ int RoundEven(double v) {
 } // namespace
 
 TPDFPage::TPDFPage(TPDFDocument& document, bool isWatermark)
-    : FDoc(document), FIsWatermark(isWatermark) {
+    : FDoc(document), FContent(document.TakeContentBuffer()), FIsWatermark(isWatermark) {
     FObjectNumber = FDoc.GetNextObjectNumber();
     FFactor = FDoc.Resolution() / 72.0;
     SetSize(psA4);
@@ -330,8 +330,8 @@ void TPDFPage::SaveContents(int objectNumber, bool asForm) {
             "/BBox [0 0 " + std::to_string(FWidthPt) + " " + std::to_string(FHeightPt) + "]", true);
     }
     if (FDoc.Compression() == ctFlate) {
-        std::vector<std::uint8_t> data =
-            Deflate({reinterpret_cast<const std::uint8_t*>(FContent.data()), FContent.size()});
+        const std::span<std::uint8_t> data = FDoc.ContentDeflater().Compress(
+            {reinterpret_cast<const std::uint8_t*>(FContent.data()), FContent.size()});
         FDoc.WriteText("/Length " + std::to_string(data.size()), true);
         FDoc.WriteText("/Filter /FlateDecode", true);
         FDoc.CloseDictionary();
@@ -342,13 +342,16 @@ void TPDFPage::SaveContents(int objectNumber, bool asForm) {
         FDoc.WriteText("/Length " + std::to_string(FContent.size()), true);
         FDoc.CloseDictionary();
         FDoc.StartStream();
-        FDoc.WriteText(FDoc.CryptString(objectNumber, std::move(FContent)), false);
+        if (FDoc.ProtectionEnabled())
+            FDoc.WriteText(FDoc.CryptString(objectNumber, FContent), false);
+        else
+            FDoc.WriteText(FContent, false);
     }
     FDoc.WriteText("", true);
     FDoc.EndStream();
     FDoc.EndObject();
-    FContent.clear();
-    FContent.shrink_to_fit();
+    FDoc.ReturnContentBuffer(std::move(FContent));
+    FContent = {};
 }
 
 void TPDFPage::SavePageObject() {

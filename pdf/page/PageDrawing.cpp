@@ -19,13 +19,12 @@ double Radians(double degrees) {
 } // namespace
 
 void TPDFPage::AppendOperator(std::initializer_list<double> operands, const char* op) {
-    std::string line;
     for (double v : operands) {
-        line += FormatReal(v);
-        line += ' ';
+        AppendReal(FContent, v);
+        FContent += ' ';
     }
-    line += op;
-    AppendLine(line);
+    FContent += op;
+    FContent += "\r\n";
 }
 
 // --- page units ----------------------------------------------------------------------------

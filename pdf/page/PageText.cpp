@@ -125,7 +125,9 @@ void TPDFPage::ShowText(std::string text) {
         for (char& c : text)
             if (std::uint8_t(c) == 160) c = ' ';
     FCurrentFont->UseChars(text);
-    AppendLine("(" + EscapeString(text) + ") Tj");
+    FContent += '(';
+    AppendEscaped(FContent, text);
+    FContent += ") Tj\r\n";
     if (Decorated(FFontStyle)) DrawTextDecoration(RawTextWidth(text));
 }
 
