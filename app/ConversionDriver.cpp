@@ -4,6 +4,8 @@
 #include "app/PictureRender.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/images/PDFImage.h"
+#include "pdf/metafile/EmfReader.h"
+#include "pdf/metafile/WmfTranslator.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureProbe.h"
@@ -23,12 +25,14 @@ std::atomic<bool> RunInProgress{false};
 } // namespace
 
 // One picture made ready for its page: its size, and on A4/A3 sheets the orientation, the
-// box it fills and its re-encoded JPEG.
+// box it fills and its re-encoded JPEG. A metafile comes as that JPEG (also at picture
+// size) or, as vector content, as the enhanced metafile to convert (a WMF translated).
 struct TConversionDriver::Prepared {
     TPictureInfo Info;
     bool Landscape = false;
     int BoxWidth = 0, BoxHeight = 0;
     std::vector<std::uint8_t> Jpeg;
+    std::vector<std::uint8_t> Emf;
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
@@ -136,9 +140,16 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
                                                               int stretch) const {
     Prepared p;
     p.Info = ProbePicture(file);
+    const bool metafile = p.Info.Kind == TPictureKind::pkMetafile;
+    if (metafile) LoadMetafile(file, p);
     p.BoxWidth = p.Info.Width;
     p.BoxHeight = p.Info.Height;
-    if (paperSize == psCustom) return p;
+    // Vector metafiles need no pixels; JPEG and BMP files go into the PDF as they are.
+    const bool pixels = metafile && !FOptions.VectorMetafiles;
+    if (paperSize == psCustom) {
+        if (pixels) p.Jpeg = RenderPictureJpegBytes(file, p.BoxWidth, p.BoxHeight);
+        return p;
+    }
     p.Landscape = p.Info.Width > p.Info.Height;
     auto [pageWidth, pageHeight] = TPDFPage::PaperSizePoints(paperSize);
     if (p.Landscape) std::swap(pageWidth, pageHeight);
@@ -148,26 +159,59 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     } else {
         FitBox(p.BoxWidth, p.BoxHeight, pageWidth, pageHeight);
     }
+    if (metafile && !pixels) return p;
     p.Jpeg = RenderPictureJpegBytes(file, std::max(1, p.BoxWidth), std::max(1, p.BoxHeight));
     return p;
+}
+
+// A metafile's probe size, and for vector content its enhanced metafile. A plain WMF that
+// states no window has the size of what it draws, which its translation finds.
+void TConversionDriver::LoadMetafile(const std::string& file, Prepared& picture) const {
+    const bool sized = picture.Info.Width > 0 && picture.Info.Height > 0;
+    if (sized && !FOptions.VectorMetafiles) return;
+    std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+    if (wmf::IsWmf(bytes)) {
+        wmf::TWmfTranslation translation = wmf::TranslateWmf(bytes);
+        if (!sized) {
+            picture.Info.Width = std::max(1, translation.Width);
+            picture.Info.Height = std::max(1, translation.Height);
+        }
+        bytes = std::move(translation.Emf);
+    }
+    // The converter's reader checks the header now, on the worker, naming the file.
+    try {
+        const emf::TEmfReader check(bytes);
+    } catch (const Exception& e) {
+        throw EInvalidGraphic(std::string(e.what()) + ": " + file);
+    }
+    if (FOptions.VectorMetafiles) picture.Emf = std::move(bytes);
 }
 
 // Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
 void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
-    int index;
+    int index = -1;
     if (paperSize == psCustom) {
-        index = doc.AddImage(FCurrentPicture, icJpeg);
+        if (picture.Jpeg.empty() && picture.Emf.empty())
+            index = doc.AddImage(FCurrentPicture, icJpeg);
         page.SetWidth(picture.Info.Width);
         page.SetHeight(picture.Info.Height);
     } else {
         page.SetSize(paperSize);
         page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
+    }
+    const int boxWidth = picture.BoxWidth - 20, boxHeight = picture.BoxHeight - 20;
+    if (!picture.Emf.empty()) {
+        const emf::TEmfReader metafile(picture.Emf);
+        page.DrawMetafile(metafile, 10, 10, boxWidth, boxHeight);
+        return;
+    }
+    if (index < 0) {
         TJPEGImage jpeg;
         jpeg.LoadFromBytes(std::move(picture.Jpeg));
         index = doc.AddImageFromBitmap(jpeg, icJpeg);
     }
-    page.ShowImage(index, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+    page.ShowImage(index, 10, 10, boxWidth, boxHeight, 0);
 }
 
 void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,

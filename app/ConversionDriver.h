@@ -37,6 +37,9 @@ struct TDriverOptions {
     TLauncher Launcher;                     // empty: the desktop's
     unsigned Workers = 0;                   // threads preparing A4/A3 pictures; 0: one a core
     std::optional<TProtection> Protection;  // none: the files are not encrypted
+    // Metafile pictures (EMF, WMF) as vector content converted onto the page, in the box
+    // that their JPEG would fill; false: drawn into a JPEG of the box's pixel size.
+    bool VectorMetafiles = false;
 };
 
 class TConversionDriver {
@@ -62,6 +65,7 @@ private:
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
     Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;
+    void LoadMetafile(const std::string& file, Prepared& picture) const;
     void PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize);
     void WriteMerged(const std::vector<std::string>& pictures, const std::string& fileName,
                      TPDFPageSize paperSize, int stretch);

@@ -5,7 +5,10 @@
 #include "platform/JpegImage.h"
 #include "platform/PictureProbe.h"
 #include "platform/Resample.h"
+#include "render/MetafilePicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace folianth {
@@ -21,8 +24,24 @@ unsigned ScaleDenominator(int fromW, int fromH, int toW, int toH) {
     return 1;
 }
 
-TBitmap LoadPicture(const std::string& source, int width, int height) {
-    if (PictureKindOf(source) == TPictureKind::pkBitmap) {
+// A metafile is drawn at the size asked, up to this many pixels; a larger box is drawn at
+// the largest size within it that keeps the proportions, and shown enlarged.
+constexpr std::int64_t MaxMetafilePixels = std::int64_t(1) << 25;
+
+// The picture decoded near width x height: a metafile drawn at that size (within
+// MaxMetafilePixels), a JPEG at the smallest DCT reduction that is not below it, a bitmap
+// as it is.
+TBitmap LoadPicture(const std::string& source, TPictureKind kind, int width, int height) {
+    if (kind == TPictureKind::pkMetafile) {
+        const double area = double(width) * height;
+        if (area > double(MaxMetafilePixels)) {
+            const double shrink = std::sqrt(double(MaxMetafilePixels) / area);
+            width = std::max(1, int(width * shrink));
+            height = std::max(1, int(height * shrink));
+        }
+        return RenderMetafileBitmap(source, width, height);
+    }
+    if (kind == TPictureKind::pkBitmap) {
         TBitmap bmp = ReadBmp(ReadWholeFile(source));
         bmp.ConvertTo(TPixelFormat::pf24bit);
         return bmp;
@@ -35,8 +54,10 @@ TBitmap LoadPicture(const std::string& source, int width, int height) {
 } // namespace
 
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height) {
-    TBitmap picture = LoadPicture(source, width, height);
-    if (picture.Width() != width || picture.Height() != height)
+    const TPictureKind kind = PictureKindOf(source);
+    TBitmap picture = LoadPicture(source, kind, width, height);
+    if (kind != TPictureKind::pkMetafile &&
+        (picture.Width() != width || picture.Height() != height))
         picture = ResampleBitmap(picture, width, height);
     TJPEGImage jpeg;
     jpeg.CompressionQuality = RenderJpegQuality;
@@ -52,6 +73,20 @@ bool RenderPictureToJpeg(const std::string& source, const std::string& target, i
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw EFileError("Cannot write file \"" + target + "\"");
     return true;
+}
+
+TBitmap RenderPicturePreview(const std::string& source, int maxWidth, int maxHeight) {
+    const TPictureInfo info = ProbePicture(source);
+    const bool metafile = info.Kind == TPictureKind::pkMetafile;
+    double width = info.Width > 0 ? info.Width : maxWidth;
+    double height = info.Height > 0 ? info.Height : maxHeight;
+    // Pixel pictures are only made smaller; a drawing is drawn as large as the box allows.
+    double scale = std::min(maxWidth / width, maxHeight / height);
+    if (!metafile) scale = std::min(scale, 1.0);
+    const int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
+    TBitmap picture = LoadPicture(source, info.Kind, w, h);
+    if (picture.Width() != w || picture.Height() != h) picture = ResampleBitmap(picture, w, h);
+    return picture;
 }
 
 } // namespace folianth

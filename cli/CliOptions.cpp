@@ -29,7 +29,8 @@ enum LongOnly {
     optUserPasswordFile,
     optOwnerPasswordFile,
     optPermissions,
-    optKeyLength
+    optKeyLength,
+    optMetafiles
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -121,6 +122,7 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"owner-password-file", required_argument, nullptr, optOwnerPasswordFile},
         {"permissions", required_argument, nullptr, optPermissions},
         {"key-length", required_argument, nullptr, optKeyLength},
+        {"metafiles", required_argument, nullptr, optMetafiles},
         {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
@@ -208,6 +210,14 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
                 throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
             o.KeyLengthGiven = true;
             break;
+        case optMetafiles:
+            if (arg == "vector")
+                o.VectorMetafiles = true;
+            else if (arg == "raster")
+                o.VectorMetafiles = false;
+            else
+                throw EUsage("unknown metafile mode '" + arg + "' (use vector or raster)");
+            break;
         case ':':
             throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
@@ -230,7 +240,7 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
-Convert pictures (JPEG, BMP) into one merged PDF or one PDF per picture.
+Convert pictures (JPEG, BMP, EMF, WMF) into one merged PDF or one PDF per picture.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
@@ -242,6 +252,9 @@ Output:
   -p, --paper SIZE       page size: picture, a4 or a3 (default: a4)
       --stretch          on A4/A3, stretch pictures to the sheet
                          (default: keep their proportions)
+      --metafiles MODE   EMF and WMF pictures as raster (a JPEG of the picture's
+                         box) or vector (the drawing itself: sharp, with its text
+                         searchable) (default: raster)
       --compress         compress page content streams
       --open             open each finished PDF with the desktop's viewer
 
@@ -274,6 +287,7 @@ Examples:
   folianth-cli -o album.pdf *.jpg
   folianth-cli -p picture -o scans.pdf --folder ~/Scans --recursive --sort name
   folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp
+  folianth-cli -o drawings.pdf --metafiles vector --folder charts --types emf,wmf
 )";
 }
 
