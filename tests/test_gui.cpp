@@ -235,8 +235,9 @@ TEST(Settings, RecordsAndFileLayout) {
     EXPECT_EQ(*(at + 2), "rgpagesize,itemindex,1");
     EXPECT_EQ(*(at + 3), "rgpicset,itemindex,0");
     EXPECT_EQ((at + 4)->rfind("editpdf,Text,", 0), 0u);
-    EXPECT_EQ(*(at + 5), std::string(18, '-'));
+    EXPECT_EQ(*(at + 5), "ckbvector,checked,False");
     EXPECT_EQ(*(at + 6), std::string(18, '-'));
+    EXPECT_EQ(*(at + 7), std::string(18, '-'));
     const auto pic = std::find(records.begin(), records.end(), "frmpicdir");
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");
@@ -291,6 +292,7 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         out.WriteString("FrmCreatePDF");
         out.WriteString("gone,Text,x");
         out.WriteString("rgpicset,itemindex,1");
+        out.WriteString("ckbvector,checked,True");
         out.WriteString(std::string(18, '-'));
         out.WriteString(std::string(18, '-'));
         out.WriteString(std::string(28, '*'));
@@ -299,6 +301,7 @@ TEST(Settings, RoundTripAndDamagedFiles) {
     Windows w;
     EXPECT_NO_THROW(LoadSettings(settings, w.all()));
     EXPECT_EQ(w.createPdf.rgpicset->ItemIndex(), 1);
+    EXPECT_TRUE(w.createPdf.ckbvector->isChecked());
 }
 
 int main(int argc, char** argv) {

@@ -99,6 +99,8 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     Button2 = NamedButton("Button2", "浏览", output);
     Button1 = NamedButton("Button1", "确定", this);
     btnexit = NamedButton("btnexit", "取消", this);
+    ckbvector = new QCheckBox("EMF/WMF图元文件保持矢量图形", this);
+    ckbvector->setObjectName("ckbvector");
 
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);
@@ -113,6 +115,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnexit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
+    layout->addWidget(ckbvector);
     layout->addWidget(output);
     layout->addLayout(buttons);
 

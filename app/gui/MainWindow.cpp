@@ -3,6 +3,7 @@
 #include "app/ConversionDriver.h"
 #include "app/FileNames.h"
 #include "app/gui/MyProgress.h"
+#include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
 
 #include <QCloseEvent>
@@ -111,8 +112,7 @@ void TfrmFolianth::BuildMenus() {
         return a;
     };
     miAddFiles = item("miAddFiles", "添加图片文件", [this] {
-        const QStringList files =
-            QFileDialog::getOpenFileNames(this, QString(), QString(), PictureFilter);
+        const QStringList files = OpenPictureFiles(this, PictureFilter);
         AddPictureFiles(files);
     });
     miAddFolder = item("miAddFolder", "添加图片目录", [this] { AddPictureFolder(); });
@@ -210,7 +210,9 @@ void TfrmFolianth::CreatePdf() {
     btnCreatePdf->setEnabled(false);
     RunCommand([this] {
         TMyProgress progress;
-        TConversionDriver driver(progress, DriverOptions);
+        TDriverOptions options = DriverOptions;
+        options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
+        TConversionDriver driver(progress, options);
         const std::vector<std::string> pictures = FList.FileNames();
         const std::string output = FCreatePdf->editpdf->text().toStdString();
         const int paper = FCreatePdf->rgpagesize->ItemIndex();
