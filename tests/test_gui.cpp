@@ -2,6 +2,7 @@
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MyProgress.h"
+#include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/TestSupport.h"
@@ -302,6 +303,30 @@ TEST(Settings, RoundTripAndDamagedFiles) {
     EXPECT_NO_THROW(LoadSettings(settings, w.all()));
     EXPECT_EQ(w.createPdf.rgpicset->ItemIndex(), 1);
     EXPECT_TRUE(w.createPdf.ckbvector->isChecked());
+}
+
+// The open dialog previews the file under the cursor: made smaller in proportion, in its
+// own colours (the bitmap's blue, green, red order read as such); nothing for a file that
+// is no picture.
+TEST(PictureOpenDialog, PreviewsTheCurrentFile) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 400 * 100; ++i)
+        rgb.insert(rgb.end(), {220, 30, 20});
+    WriteFile(dir.Path("red.jpg"), MakeJpeg(400, 100, JpegKind::RGB, rgb));
+    WriteFile(dir.Path("text.jpg"), "no picture");
+    const QImage preview = PicturePreview(QString::fromStdString(dir.Path("red.jpg")), {200, 200});
+    ASSERT_EQ(preview.size(), QSize(200, 50));
+    const QColor centre = preview.pixelColor(100, 25);
+    EXPECT_GT(centre.red(), 180);
+    EXPECT_LT(centre.blue(), 60);
+    EXPECT_TRUE(PicturePreview(QString::fromStdString(dir.Path("text.jpg")), {200, 200}).isNull());
+
+    TPictureOpenDialog dialog(nullptr, "All (*.jpg)");
+    dialog.setDirectory(QString::fromStdString(dir.Dir().string()));
+    emit dialog.currentChanged(QString::fromStdString(dir.Path("red.jpg")));
+    EXPECT_EQ(dialog.Preview()->pixmap().size(), QSize(200, 50));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
 }
 
 int main(int argc, char** argv) {
