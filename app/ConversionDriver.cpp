@@ -6,6 +6,8 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFOutlines.h"
 #include "pdf/images/PDFImage.h"
+#include "pdf/metafile/EmfReader.h"
+#include "pdf/metafile/WmfTranslator.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureProbe.h"
@@ -28,7 +30,8 @@ std::atomic<bool> RunInProgress{false};
 } // namespace
 
 // One picture made ready for its page: its size, and on A4/A3 sheets the orientation, the
-// box it fills and its re-encoded JPEG.
+// box it fills and its re-encoded JPEG. A metafile comes as that JPEG (also at picture
+// size) or, as vector content, as the enhanced metafile to convert (a WMF translated).
 struct TConversionDriver::Prepared {
     TPictureInfo Info;
     bool Landscape = false;
@@ -36,6 +39,7 @@ struct TConversionDriver::Prepared {
     bool Original = false; // placed from its own file, scaled by the page
     std::vector<std::uint8_t> Jpeg;
     std::string Warning; // the decoder's, when it read past damage
+    std::vector<std::uint8_t> Emf;
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
@@ -202,9 +206,16 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
                                                               int stretch) const {
     Prepared p;
     p.Info = ProbePicture(file);
+    const bool metafile = p.Info.Kind == TPictureKind::pkMetafile;
+    if (metafile) LoadMetafile(file, p);
     p.BoxWidth = p.Info.Width;
     p.BoxHeight = p.Info.Height;
-    if (paperSize == psCustom) return p;
+    // Vector metafiles need no pixels; JPEG and BMP files go into the PDF as they are.
+    const bool pixels = metafile && !FOptions.VectorMetafiles;
+    if (paperSize == psCustom) {
+        if (pixels) p.Jpeg = RenderPictureJpegBytes(file, p.BoxWidth, p.BoxHeight);
+        return p;
+    }
     p.Landscape = p.Info.Width > p.Info.Height;
     auto [pageWidth, pageHeight] = TPDFPage::PaperSizePoints(paperSize);
     if (p.Landscape) std::swap(pageWidth, pageHeight);
@@ -214,8 +225,9 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     } else {
         FitBox(p.BoxWidth, p.BoxHeight, pageWidth, pageHeight);
     }
+    if (metafile && !pixels) return p; // vector content needs no pixels
     const int dpi = FOptions.SheetDpi;
-    p.Original = dpi <= 0 && p.Info.Kind != TPictureKind::pkMetafile;
+    p.Original = dpi <= 0 && !metafile;
     if (p.Original) return p;
     const int renderDpi = dpi > 0 ? dpi : 72;
     p.Jpeg = RenderPictureJpegBytes(file, PixelsAt(p.BoxWidth, renderDpi),
@@ -223,11 +235,35 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     return p;
 }
 
+// A metafile's probe size, and for vector content its enhanced metafile. A plain WMF that
+// states no window has the size of what it draws, which its translation finds.
+void TConversionDriver::LoadMetafile(const std::string& file, Prepared& picture) const {
+    const bool sized = picture.Info.Width > 0 && picture.Info.Height > 0;
+    if (sized && !FOptions.VectorMetafiles) return;
+    std::vector<std::uint8_t> bytes = ReadWholeFile(file);
+    if (wmf::IsWmf(bytes)) {
+        wmf::TWmfTranslation translation = wmf::TranslateWmf(bytes);
+        if (!sized) {
+            picture.Info.Width = std::max(1, translation.Width);
+            picture.Info.Height = std::max(1, translation.Height);
+        }
+        bytes = std::move(translation.Emf);
+    }
+    // The converter's reader checks the header now, on the worker, naming the file.
+    try {
+        const emf::TEmfReader check(bytes);
+    } catch (const Exception& e) {
+        throw EInvalidGraphic(std::string(e.what()) + ": " + file);
+    }
+    if (FOptions.VectorMetafiles) picture.Emf = std::move(bytes);
+}
+
 // Adds the picture's image to the document: its own file at picture size and at the
 // picture's own resolution (bitmaps then stored losslessly), else its re-encoded JPEG.
-int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture,
-                                       TPDFPageSize paperSize) {
-    if (paperSize == psCustom || picture.Original) {
+// A vector metafile has no image (-1): ShowPicture draws it.
+int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture) {
+    if (!picture.Emf.empty()) return -1;
+    if (picture.Jpeg.empty()) {
         const bool lossless = picture.Original && picture.Info.Kind == TPictureKind::pkBitmap;
         return doc.AddImage(FCurrentPicture, lossless ? icFlate : icJpeg);
     }
@@ -236,7 +272,7 @@ int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture,
     return doc.AddImageFromBitmap(jpeg, icJpeg);
 }
 
-// Sizes the current page and shows the image at (10, 10), 20 units smaller than its box.
+// Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
 void TConversionDriver::ShowPicture(TPDFDocument& doc, const Prepared& picture, int image,
                                     TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
@@ -247,7 +283,13 @@ void TConversionDriver::ShowPicture(TPDFDocument& doc, const Prepared& picture, 
         page.SetSize(paperSize);
         page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
     }
-    page.ShowImage(image, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+    const int boxWidth = picture.BoxWidth - 20, boxHeight = picture.BoxHeight - 20;
+    if (!picture.Emf.empty()) {
+        const emf::TEmfReader metafile(picture.Emf);
+        page.DrawMetafile(metafile, 10, 10, boxWidth, boxHeight);
+    } else {
+        page.ShowImage(image, 10, 10, boxWidth, boxHeight, 0);
+    }
     if (FOptions.Warn && !picture.Warning.empty()) FOptions.Warn(FCurrentPicture, picture.Warning);
 }
 
@@ -295,7 +337,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
             int image = -1;
             if (Attempt([&] {
                     picture = prefetch.Take(i);
-                    image = AddPictureImage(doc, *picture, paperSize);
+                    image = AddPictureImage(doc, *picture);
                 })) {
                 // Each further picture on a page of its own: a skipped picture leaves none.
                 if (placed > 0) doc.NewPage();
@@ -333,7 +375,7 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
                 TPDFDocument doc;
                 PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
                 int image = -1;
-                if (Attempt([&] { image = AddPictureImage(doc, *picture, paperSize); })) {
+                if (Attempt([&] { image = AddPictureImage(doc, *picture); })) {
                     ShowPicture(doc, *picture, image, paperSize);
                     Decorate(doc, FWritten + 1);
                     if (FProgress.StepIt(1)) {

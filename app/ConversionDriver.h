@@ -60,6 +60,9 @@ struct TDriverOptions {
                             // picture's own data (JPEG bytes unchanged, bitmaps lossless)
     // Told of pictures that convert with a warning (a JPEG cut short).
     std::function<void(const std::string& file, const std::string& warning)> Warn;
+    // Metafile pictures (EMF, WMF) as vector content converted onto the page, in the box
+    // that their JPEG would fill; false: drawn into a JPEG of the box's pixel size.
+    bool VectorMetafiles = false;
 };
 
 class TConversionDriver {
@@ -89,11 +92,12 @@ private:
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
     Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;
-    int AddPictureImage(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize);
+    int AddPictureImage(TPDFDocument& doc, Prepared& picture);
     void ShowPicture(TPDFDocument& doc, const Prepared& picture, int image, TPDFPageSize paperSize);
     void Decorate(TPDFDocument& doc, int position);
     void Skip(const std::string& file, const std::exception& error);
     template <typename Step> bool Attempt(Step&& step);
+    void LoadMetafile(const std::string& file, Prepared& picture) const;
     void WriteMerged(const std::vector<std::string>& pictures, const std::string& fileName,
                      TPDFPageSize paperSize, int stretch);
     void WriteSeparate(const std::vector<std::string>& pictures, const std::string& folder,

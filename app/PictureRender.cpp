@@ -2,10 +2,14 @@
 
 #include "platform/BmpReader.h"
 #include "platform/Exception.h"
+#include "platform/JpegImage.h"
 #include "platform/JpegRows.h"
 #include "platform/PictureProbe.h"
 #include "platform/Resample.h"
+#include "render/MetafilePicture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace folianth {
@@ -24,6 +28,21 @@ unsigned ScaleEighths(int fromW, int fromH, int toW, int toH) {
     return 8;
 }
 
+// A metafile is drawn at the size asked, up to this many pixels; a larger box is drawn at
+// the largest size within it that keeps the proportions, and shown enlarged.
+constexpr std::int64_t MaxMetafilePixels = std::int64_t(1) << 25;
+
+// A metafile drawn at width x height, or within MaxMetafilePixels keeping its proportions.
+TBitmap DrawMetafile(const std::string& source, int width, int height) {
+    const double area = double(width) * height;
+    if (area > double(MaxMetafilePixels)) {
+        const double shrink = std::sqrt(double(MaxMetafilePixels) / area);
+        width = std::max(1, int(width * shrink));
+        height = std::max(1, int(height * shrink));
+    }
+    return RenderMetafileBitmap(source, width, height);
+}
+
 // The settings of re-encoding: the fast DCT and chroma upsampling of libjpeg-turbo (the
 // result differs from the exact ones by less than the re-encoding itself loses).
 constexpr TJpegSpeed RenderSpeed{true, true};
@@ -34,7 +53,14 @@ public:
     std::vector<std::uint8_t> Render(const std::string& source, int width, int height,
                                      std::string* warning) {
         const auto encode = [this](const std::uint8_t* row) { FEncoder.WriteRow(row); };
-        if (PictureKindOf(source) == TPictureKind::pkBitmap) {
+        const TPictureKind kind = PictureKindOf(source);
+        if (kind == TPictureKind::pkMetafile) {
+            // Drawn at the size asked (or the largest allowed), never resampled.
+            const TBitmap drawing = DrawMetafile(source, width, height);
+            Begin(drawing.Width(), drawing.Height(), drawing.Width(), drawing.Height());
+            for (int y = 0; y < drawing.Height(); ++y)
+                Push(drawing.ScanLine(y), encode);
+        } else if (kind == TPictureKind::pkBitmap) {
             TBitmap bmp = ReadBmp(ReadWholeFile(source));
             bmp.ConvertTo(TPixelFormat::pf24bit);
             Begin(bmp.Width(), bmp.Height(), width, height);
@@ -73,6 +99,26 @@ private:
     bool FResize = false;
 };
 
+// The picture as a bitmap near width x height, for previews: a metafile drawn at that
+// size, a JPEG at the largest DCT reduction (1/8, 1/4, 1/2) not below it, a bitmap as is.
+TBitmap LoadPicture(const std::string& source, TPictureKind kind, int width, int height) {
+    if (kind == TPictureKind::pkMetafile) return DrawMetafile(source, width, height);
+    if (kind == TPictureKind::pkBitmap) {
+        TBitmap bmp = ReadBmp(ReadWholeFile(source));
+        bmp.ConvertTo(TPixelFormat::pf24bit);
+        return bmp;
+    }
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(source);
+    unsigned denominator = 1;
+    for (unsigned d : {8u, 4u, 2u})
+        if (ScaleEighths(jpeg.Width(), jpeg.Height(), width, height) * d <= 8) {
+            denominator = d;
+            break;
+        }
+    return jpeg.ToBitmap(denominator);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height,
@@ -90,6 +136,20 @@ bool RenderPictureToJpeg(const std::string& source, const std::string& target, i
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw EFileError("Cannot write file \"" + target + "\"");
     return true;
+}
+
+TBitmap RenderPicturePreview(const std::string& source, int maxWidth, int maxHeight) {
+    const TPictureInfo info = ProbePicture(source);
+    const bool metafile = info.Kind == TPictureKind::pkMetafile;
+    double width = info.Width > 0 ? info.Width : maxWidth;
+    double height = info.Height > 0 ? info.Height : maxHeight;
+    // Pixel pictures are only made smaller; a drawing is drawn as large as the box allows.
+    double scale = std::min(maxWidth / width, maxHeight / height);
+    if (!metafile) scale = std::min(scale, 1.0);
+    const int w = std::max(1, int(width * scale)), h = std::max(1, int(height * scale));
+    TBitmap picture = LoadPicture(source, info.Kind, w, h);
+    if (picture.Width() != w || picture.Height() != h) picture = ResampleBitmap(picture, w, h);
+    return picture;
 }
 
 } // namespace folianth

@@ -41,7 +41,8 @@ enum LongOnly {
     optTitle,
     optAuthor,
     optSubject,
-    optKeywords
+    optKeywords,
+    optMetafiles
 };
 
 std::string Lower(std::string text) {
@@ -163,6 +164,7 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"author", required_argument, nullptr, optAuthor},
         {"subject", required_argument, nullptr, optSubject},
         {"keywords", required_argument, nullptr, optKeywords},
+        {"metafiles", required_argument, nullptr, optMetafiles},
         {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
@@ -279,6 +281,14 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         case optKeywords:
             o.Keywords = arg;
             break;
+        case optMetafiles:
+            if (arg == "vector")
+                o.VectorMetafiles = true;
+            else if (arg == "raster")
+                o.VectorMetafiles = false;
+            else
+                throw EUsage("unknown metafile mode '" + arg + "' (use vector or raster)");
+            break;
         case ':':
             throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
@@ -303,7 +313,7 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
-Convert pictures (JPEG, BMP) into one merged PDF or one PDF per picture.
+Convert pictures (JPEG, BMP, EMF, WMF) into one merged PDF or one PDF per picture.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
@@ -320,6 +330,9 @@ Output:
                          (placement unchanged), or place each JPEG's own
                          bytes and store BMPs losslessly (original)
                          (default: 72)
+      --metafiles MODE   EMF and WMF pictures as raster (a JPEG of the picture's
+                         box) or vector (the drawing itself: sharp, with its text
+                         searchable) (default: raster)
       --compress         compress page content streams
       --no-stamp         leave out the contact stamp (default: on every page)
       --no-footer        leave out the footer (default: every page after the
@@ -367,6 +380,7 @@ Examples:
   folianth-cli -p picture -o scans.pdf --folder ~/Scans --sort natural
   folianth-cli -s -o pdfs/ --folder photos --types jpg,bmp --keep-going
   folianth-cli --sheet-dpi 300 --bookmarks --title "Trip" -o print.pdf *.jpg
+  folianth-cli -o drawings.pdf --metafiles vector --folder charts --types emf,wmf
 )";
 }
 

@@ -29,6 +29,7 @@ struct TCliOptions {
     int Sort = -1;      // -1 keeps the list order; 0 name, 1 size, 2 date, 3 natural
     bool Open = false;
     bool Compress = false;
+    bool VectorMetafiles = false; // --metafiles vector
     bool Quiet = false;
     std::optional<std::string> UserPassword;
     std::optional<std::string> OwnerPassword;

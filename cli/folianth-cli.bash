@@ -19,6 +19,9 @@ _folianth_cli() {
         --key-length)
             COMPREPLY=($(compgen -W '40 128' -- "$cur"))
             return ;;
+        --metafiles)
+            COMPREPLY=($(compgen -W 'raster vector' -- "$cur"))
+            return ;;
         --sheet-dpi)
             COMPREPLY=($(compgen -W '72 150 300 600 original' -- "$cur"))
             return ;;

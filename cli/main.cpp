@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
     driverOptions.Warn = [](const std::string& file, const std::string& warning) {
         Warn(file + ": " + warning + " (converted as far as its data goes)");
     };
+    driverOptions.VectorMetafiles = options.VectorMetafiles;
     if (options.UserPassword || options.OwnerPassword) {
         std::string owner = options.OwnerPassword.value_or("");
         // Without an owner password the user password stands in for it, and whoever can

@@ -100,6 +100,7 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.output.rfind("Usage: folianth-cli [OPTIONS] [PICTURE ...]", 0), 0u);
     EXPECT_NE(help.output.find("--separate"), std::string::npos);
+    EXPECT_NE(help.output.find("--metafiles MODE"), std::string::npos);
     const CommandResult version = Cli_("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "folianth-cli 1.5.0.0\n");
@@ -114,6 +115,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         "-o x.pdf --paper b5",
         "-o x.pdf --sort colour",
         "-o x.pdf --folder . --types gif",
+        "-o x.pdf --metafiles bitmap",
         "-o x.pdf --recursive", // only with --folder
         "-o x.pdf --frobnicate",
         "-o",

@@ -4,6 +4,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/MyProgress.h"
 #include "app/gui/Program.h"
+#include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
 #include "pdf/pdfResources.h"
@@ -375,8 +376,9 @@ TEST(Settings, RecordsAndFileLayout) {
     EXPECT_EQ(*(at + 2), "rgpagesize,itemindex,1");
     EXPECT_EQ(*(at + 3), "rgpicset,itemindex,0");
     EXPECT_EQ((at + 4)->rfind("editpdf,Text,", 0), 0u);
-    EXPECT_EQ(*(at + 5), std::string(18, '-'));
+    EXPECT_EQ(*(at + 5), "ckbvector,checked,False");
     EXPECT_EQ(*(at + 6), std::string(18, '-'));
+    EXPECT_EQ(*(at + 7), std::string(18, '-'));
     const auto pic = std::find(records.begin(), records.end(), "frmpicdir");
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");
@@ -431,6 +433,7 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         out.WriteString("FrmCreatePDF");
         out.WriteString("gone,Text,x");
         out.WriteString("rgpicset,itemindex,1");
+        out.WriteString("ckbvector,checked,True");
         out.WriteString(std::string(18, '-'));
         out.WriteString(std::string(18, '-'));
         out.WriteString(std::string(28, '*'));
@@ -439,6 +442,31 @@ TEST(Settings, RoundTripAndDamagedFiles) {
     Windows w;
     EXPECT_NO_THROW(LoadSettings(settings, w.all()));
     EXPECT_EQ(w.createPdf.rgpicset->ItemIndex(), 1);
+    EXPECT_TRUE(w.createPdf.ckbvector->isChecked());
+}
+
+// The open dialog previews the file under the cursor: made smaller in proportion, in its
+// own colours (the bitmap's blue, green, red order read as such); nothing for a file that
+// is no picture.
+TEST(PictureOpenDialog, PreviewsTheCurrentFile) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 400 * 100; ++i)
+        rgb.insert(rgb.end(), {220, 30, 20});
+    WriteFile(dir.Path("red.jpg"), MakeJpeg(400, 100, JpegKind::RGB, rgb));
+    WriteFile(dir.Path("text.jpg"), "no picture");
+    const QImage preview = PicturePreview(QString::fromStdString(dir.Path("red.jpg")), {200, 200});
+    ASSERT_EQ(preview.size(), QSize(200, 50));
+    const QColor centre = preview.pixelColor(100, 25);
+    EXPECT_GT(centre.red(), 180);
+    EXPECT_LT(centre.blue(), 60);
+    EXPECT_TRUE(PicturePreview(QString::fromStdString(dir.Path("text.jpg")), {200, 200}).isNull());
+
+    TPictureOpenDialog dialog(nullptr, "All (*.jpg)");
+    dialog.setDirectory(QString::fromStdString(dir.Dir().string()));
+    emit dialog.currentChanged(QString::fromStdString(dir.Path("red.jpg")));
+    EXPECT_EQ(dialog.Preview()->pixmap().size(), QSize(200, 50));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
 }
 
 TEST(Gui, StartUpWhereSettingsCannotBeSaved) {

@@ -135,6 +135,8 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     Button2 = NamedButton("Button2", tr("浏览"), output);
     Button1 = NamedButton("Button1", tr("确定"), this);
     btnexit = NamedButton("btnexit", tr("取消"), this);
+    ckbvector = new QCheckBox(tr("EMF/WMF图元文件保持矢量图形"), this);
+    ckbvector->setObjectName("ckbvector");
 
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);
@@ -149,6 +151,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     buttons->addWidget(btnexit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
+    layout->addWidget(ckbvector);
     layout->addWidget(output);
     layout->addLayout(buttons);
 

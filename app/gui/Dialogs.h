@@ -65,6 +65,8 @@ public:
     TRadioGroup *rgpdfcreatemode, *rgpagesize, *rgpicset;
     QLineEdit* editpdf;
     QPushButton *Button2, *Button1, *btnexit;
+    // EMF and WMF pictures as vector content rather than as JPEGs.
+    QCheckBox* ckbvector;
 };
 
 } // namespace folianth

@@ -3,6 +3,7 @@
 #include "app/ConversionDriver.h"
 #include "app/FileNames.h"
 #include "app/gui/MyProgress.h"
+#include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
 
 #include <QCloseEvent>
@@ -132,8 +133,7 @@ void TfrmFolianth::BuildMenus() {
         return a;
     };
     miAddFiles = item("miAddFiles", tr("添加图片文件"), [this] {
-        const QStringList files =
-            QFileDialog::getOpenFileNames(this, QString(), QString(), PictureFilter);
+        const QStringList files = OpenPictureFiles(this, PictureFilter);
         AddPictureFiles(files);
     });
     miAddFolder = item("miAddFolder", tr("添加图片目录"), [this] { AddPictureFolder(); });
@@ -249,7 +249,9 @@ void TfrmFolianth::WriteChosenPdf() {
     const QString output = FCreatePdf->editpdf->text();
     bool finished = false;
     RunCommand([&] {
-        TConversionDriver driver(progress, DriverOptions);
+        TDriverOptions options = DriverOptions;
+        options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
+        TConversionDriver driver(progress, options);
         const std::vector<std::string>& pictures = progress.Pictures;
         const int paper = FCreatePdf->rgpagesize->ItemIndex();
         const TPDFPageSize size = paper == 2 ? psA3 : psA4;

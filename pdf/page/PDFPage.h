@@ -27,6 +27,9 @@ class TPDFCustomAnnotation;
 class TPDFActionAnnotation;
 class TMetafile;
 class TMetafileCanvas;
+namespace emf {
+class TEmfReader;
+}
 
 enum TPDFPageSize {
     psCustom,
@@ -207,6 +210,11 @@ public:
     void FreeCanvas();
     TMetafileCanvas* Canvas() const { return FCanvas.get(); }
     TMetafile* Metafile() const { return FMetafile.get(); }
+    // Converts an enhanced metafile's picture (its frame) stretched into the box with its
+    // top-left corner at (x, y) and the size w x h (page units), clipped to the box, as
+    // vector content in a graphics state of its own. Nothing is drawn for a metafile with
+    // no usable frame.
+    void DrawMetafile(const emf::TEmfReader& metafile, double x, double y, double w, double h);
 
     // --- writing ----------------------------------------------------------------------
     int ObjectNumber() const { return FObjectNumber; }

@@ -4,9 +4,13 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
 #include "pdf/metafile/EMWParser.h"
+#include "pdf/metafile/MetafileFrame.h"
 #include "pdf/page/PDFPage.h"
 #include "pdf/pdfResources.h"
 #include "platform/Metafile.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace folianth {
 
@@ -70,6 +74,37 @@ void TPDFPage::ConvertCanvas() {
     EndText();
     FContent += "\r\n";
     FContent += own;
+}
+
+// The box is clipped first, so that a drawing reaching past its frame stays inside the
+// box as a bitmap of the box would; the transform then takes the frame onto the box.
+void TPDFPage::DrawMetafile(const emf::TEmfReader& metafile, double x, double y, double w,
+                            double h) {
+    const TMetafileFrame frame = MetafileFrame(metafile);
+    if (!frame.Valid() || w == 0 || h == 0) return;
+    const double f = FFactor;
+    const std::array<double, 6> m = FrameToBox(frame, FHeightPt, x / f, y / f, w / f, h / f);
+    if (!std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); })) return;
+    const int depth = FGStateDepth;
+    GStateSave();
+    AppendOperator({x / f, FHeightPt - (y + h) / f, w / f, h / f}, "re");
+    AppendLine("W");
+    AppendLine("n");
+    RawConcat(m[0], m[1], m[2], m[3], m[4], m[5]);
+    TEMWParser parser(*this);
+    parser.LoadMetafile(metafile);
+    const auto leave = [&] {
+        EndText();
+        while (FGStateDepth > depth && FGStateDepth > 1)
+            GStateRestore();
+    };
+    try {
+        parser.Execute();
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
 }
 
 } // namespace folianth

@@ -355,6 +355,10 @@
         <translation>Picture layout</translation>
     </message>
     <message>
+        <source>EMF/WMF图元文件保持矢量图形</source>
+        <translation>Keep EMF/WMF metafiles as vector drawings</translation>
+    </message>
+    <message>
         <source>保持图片纵横比例</source>
         <translation>Keep the aspect ratio</translation>
     </message>
