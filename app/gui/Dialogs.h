@@ -65,6 +65,10 @@ public:
     TRadioGroup *rgpdfcreatemode, *rgpagesize, *rgpicset;
     QLineEdit* editpdf;
     QPushButton *Button2, *Button1, *btnexit;
+    // Skip pictures that cannot be read; a bookmark per picture; on A4/A3 the dots per
+    // inch of the re-encoded pictures, 0 for the pictures' own data.
+    QCheckBox *ckbKeepGoing, *ckbBookmarks;
+    TChoiceBox* cbSheetDpi;
 };
 
 } // namespace folianth

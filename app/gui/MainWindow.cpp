@@ -4,6 +4,7 @@
 #include "app/FileNames.h"
 #include "app/gui/MyProgress.h"
 #include "app/gui/Shell.h"
+#include "app/gui/Translations.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <span>
 
 namespace folianth {
 
@@ -52,10 +56,10 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     lvpic->setTextElideMode(Qt::ElideMiddle);
     for (QAction* a : {static_cast<QAction*>(miDelete), static_cast<QAction*>(miClear),
                        static_cast<QAction*>(miMoveUp), static_cast<QAction*>(miMoveDown),
-                       static_cast<QAction*>(miSortName), static_cast<QAction*>(miSortTime),
-                       static_cast<QAction*>(miSortSize)}) {
+                       static_cast<QAction*>(miSortName), static_cast<QAction*>(miSortNatural),
+                       static_cast<QAction*>(miSortTime), static_cast<QAction*>(miSortSize)}) {
         lvpic->addAction(a);
-        if (a != miMoveUp) {
+        if (a != miMoveUp && a != miSortName) {
             auto* separator = new QAction(lvpic);
             separator->setSeparator(true);
             lvpic->addAction(separator);
@@ -144,6 +148,8 @@ void TfrmFolianth::BuildMenus() {
     miMoveUp = item("miMoveUp", tr("向上上移"), [this] { MoveItemUp(); });
     miMoveDown = item("miMoveDown", tr("向下移动"), [this] { MoveItemDown(); });
     miSortName = item("miSortName", tr("按文件名排序"), [this] { Sort(0); });
+    // Numbers in names by their value: "p2" before "p10".
+    miSortNatural = item("miSortNatural", tr("按文件名自然排序"), [this] { Sort(3); });
     // Captions and keys agree: time sorts by the date column, size by the size column.
     miSortTime = item("miSortTime", tr("按时间排序"), [this] { Sort(2); });
     miSortSize = item("miSortSize", tr("按大小排序"), [this] { Sort(1); });
@@ -177,6 +183,7 @@ void TfrmFolianth::BuildMenus() {
     edit->addAction(miMoveDown);
     QMenu* sort = menuBar()->addMenu(tr("排序(&S)"));
     sort->addAction(miSortName);
+    sort->addAction(miSortNatural);
     sort->addSeparator();
     sort->addAction(miSortTime);
     sort->addSeparator();
@@ -248,8 +255,12 @@ void TfrmFolianth::WriteChosenPdf() {
     const bool separate = FCreatePdf->rgpdfcreatemode->ItemIndex() == 1;
     const QString output = FCreatePdf->editpdf->text();
     bool finished = false;
+    TDriverOptions options = DriverOptions;
+    options.KeepGoing = FCreatePdf->ckbKeepGoing->isChecked();
+    options.Bookmarks = FCreatePdf->ckbBookmarks->isChecked();
+    options.SheetDpi = FCreatePdf->cbSheetDpi->Value();
+    TConversionDriver driver(progress, options);
     RunCommand([&] {
-        TConversionDriver driver(progress, DriverOptions);
         const std::vector<std::string>& pictures = progress.Pictures;
         const int paper = FCreatePdf->rgpagesize->ItemIndex();
         const TPDFPageSize size = paper == 2 ? psA3 : psA4;
@@ -267,7 +278,8 @@ void TfrmFolianth::WriteChosenPdf() {
         }
         finished = true;
     });
-    if (finished) ReportWritten(output, separate, progress);
+    if (finished) ReportWritten(output, separate, driver.PicturesWritten());
+    if (!driver.Skipped().empty()) ShowWarningBox(SkippedPicturesText(driver.Skipped()));
     FRunning = false;
     miCreatePdf->setEnabled(true);
     btnCreatePdf->setEnabled(true);
@@ -305,21 +317,35 @@ void TfrmFolianth::ShowHelp() {
     ShellOpenFile(HelpFileName(QString::fromStdString(GetProgramFolder())), "open");
 }
 
-// A merged run writes every picture done into its file, the one it was cancelled at
-// included; a separate run drops the file of that picture.
-void TfrmFolianth::ReportWritten(const QString& output, bool separate,
-                                 const TMyProgress& progress) {
-    const int done = progress.Done();
+void TfrmFolianth::ReportWritten(const QString& output, bool separate, int written) {
     if (separate) {
-        const int files = progress.Cancelled() ? done - 1 : done;
         FWrittenFolder = output;
-        StatusText->setText(tr("已在%1生成%n个PDF文件", nullptr, files).arg(output));
+        StatusText->setText(tr("已在%1生成%n个PDF文件", nullptr, written).arg(output));
     } else {
         FWrittenFolder = QFileInfo(output).absolutePath();
-        StatusText->setText(tr("已生成%1，共%n页", nullptr, done).arg(output));
+        StatusText->setText(tr("已生成%1，共%n页", nullptr, written).arg(output));
     }
     StatusText->setToolTip(StatusText->text());
     btnOpenFolder->show();
+}
+
+QString SkippedPicturesText(const std::vector<TSkippedPicture>& skipped) {
+    // A box taller than the screen hides its OK button: a long list is cut short.
+    const std::size_t shown = std::min<std::size_t>(skipped.size(), 15);
+    QString text = TfrmFolianth::tr("以下%n张图片无法读取，已跳过：", nullptr, int(skipped.size()));
+    for (const TSkippedPicture& picture : std::span(skipped).first(shown)) {
+        // A reason about the contents begins with the file's name; the rest is translated.
+        const QString file = QString::fromStdString(picture.File);
+        QString reason = QString::fromStdString(picture.Reason);
+        if (reason.startsWith(file + ": "))
+            reason = file + ": " + TranslateLibraryMessage(reason.mid(file.size() + 2));
+        else
+            reason = TranslateLibraryMessage(reason);
+        text += "\n" + reason;
+    }
+    if (shown < skipped.size())
+        text += "\n" + TfrmFolianth::tr("……另有%n张", nullptr, int(skipped.size() - shown));
+    return text;
 }
 
 void TfrmFolianth::closeEvent(QCloseEvent* event) {
