@@ -57,7 +57,7 @@ int Screenshots(const QLocale& locale, const QString& folder, const QStringList&
     QMenu* sort = main.menuBar()->actions()[2]->menu();
     sort->popup(main.mapToGlobal(QPoint(0, 0)));
     QMessageBox skipped(
-        QMessageBox::Warning, QApplication::applicationName(),
+        QMessageBox::Warning, QCoreApplication::applicationName(),
         SkippedPicturesText(
             {{"/pictures/scan 7.jpg", "/pictures/scan 7.jpg: JPEG error #53: Not a JPEG "
                                       "file: starts with 0x6e 0x6f"},

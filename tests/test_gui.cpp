@@ -367,6 +367,7 @@ TEST(Gui, CreatePdfCommandWritesTheFile) {
 // box at the end), bookmarks, the sheets' resolution.
 TEST(Gui, CreatePdfOptionsReachTheRun) {
     Boxes boxes;
+    TTranslations chinese(QLocale(QLocale::Chinese, QLocale::China));
     ScratchDir dir;
     const std::string bad = dir.Path("bad.jpg");
     WriteFile(bad, "not a picture at all");
