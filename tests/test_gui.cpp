@@ -381,7 +381,8 @@ TEST(Gui, CreatePdfOptionsReachTheRun) {
     // Without keep-going the unreadable picture ends the run.
     w.main.WriteChosenPdf();
     ASSERT_EQ(boxes.errors.size(), 1u);
-    EXPECT_TRUE(boxes.errors[0].contains("bad.jpg")) << boxes.errors[0].toStdString();
+    EXPECT_TRUE(boxes.errors[0].startsWith(QString::fromStdString(bad) + ": JPEG错误#53"))
+        << boxes.errors[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(pdf));
     EXPECT_TRUE(boxes.warnings.empty());
 
@@ -654,7 +655,7 @@ TEST(Settings, FurtherOptionsAcrossARestart) {
         EXPECT_EQ(program.CreatePdf.cbSheetDpi->Value(), 0);
         EXPECT_EQ(program.CreatePdf.cbSheetDpi->currentText(), "原图");
     }
-    for (const char* dpi : {nullptr, "cbSheetDpi,Value,97"}) {
+    for (const char* dpi : {static_cast<const char*>(nullptr), "cbSheetDpi,Value,97"}) {
         SCOPED_TRACE(dpi ? dpi : "an earlier version's file");
         {
             TCfgWriteStream out(settings);

@@ -2,6 +2,7 @@
 
 #include "app/ConversionDriver.h"
 #include "app/FileNames.h"
+#include "app/PictureErrors.h"
 #include "app/gui/MyProgress.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
@@ -28,6 +29,16 @@ const char* const PictureFilter =
     "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.emf *.wmf);;"
     "JPEG Image File (*.jpg) (*.jpg);;JPEG Image File (*.jpeg) (*.jpeg);;"
     "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf)";
+
+// Why a picture could not be read, in the interface's language. A reason about the
+// contents begins with the file's name, which stays as it is.
+QString PictureErrorText(const TSkippedPicture& picture) {
+    const QString file = QString::fromStdString(picture.File);
+    const QString reason = QString::fromStdString(picture.Reason);
+    if (reason.startsWith(file + ": "))
+        return file + ": " + TranslateLibraryMessage(reason.mid(file.size() + 2));
+    return TranslateLibraryMessage(reason);
+}
 } // namespace
 
 TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
@@ -261,28 +272,40 @@ void TfrmFolianth::WriteChosenPdf() {
     options.SheetDpi = FCreatePdf->cbSheetDpi->Value();
     TConversionDriver driver(progress, options);
     RunCommand([&] {
-        const std::vector<std::string>& pictures = progress.Pictures;
-        const int paper = FCreatePdf->rgpagesize->ItemIndex();
-        const TPDFPageSize size = paper == 2 ? psA3 : psA4;
-        const int stretch = FCreatePdf->rgpicset->ItemIndex();
-        const std::string target = output.toStdString();
-        if (separate) {
-            if (paper == 0)
-                driver.WriteSeparatePdfs(pictures, target);
-            else
-                driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
-        } else if (paper == 0) {
-            driver.WriteMergedPdf(pictures, target);
-        } else {
-            driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
+        try {
+            Convert(driver, progress.Pictures, output.toStdString());
+            finished = true;
+        } catch (const std::exception& e) {
+            // A picture that cannot be read is named, with the decoder's own words.
+            const std::string& file = driver.CurrentPicture();
+            const std::string reason = DescribePictureError(file, e);
+            if (file.empty() || reason.rfind(file + ": ", 0) != 0) throw;
+            ShowErrorBox(PictureErrorText({file, reason}));
         }
-        finished = true;
     });
     if (finished) ReportWritten(output, separate, driver.PicturesWritten());
     if (!driver.Skipped().empty()) ShowWarningBox(SkippedPicturesText(driver.Skipped()));
     FRunning = false;
     miCreatePdf->setEnabled(true);
     btnCreatePdf->setEnabled(true);
+}
+
+// The run the dialog's mode and paper choose.
+void TfrmFolianth::Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+                           const std::string& target) {
+    const int paper = FCreatePdf->rgpagesize->ItemIndex();
+    const TPDFPageSize size = paper == 2 ? psA3 : psA4;
+    const int stretch = FCreatePdf->rgpicset->ItemIndex();
+    if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1) {
+        if (paper == 0)
+            driver.WriteSeparatePdfs(pictures, target);
+        else
+            driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
+    } else if (paper == 0) {
+        driver.WriteMergedPdf(pictures, target);
+    } else {
+        driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
+    }
 }
 
 void TfrmFolianth::DeleteSelected() {
@@ -333,16 +356,8 @@ QString SkippedPicturesText(const std::vector<TSkippedPicture>& skipped) {
     // A box taller than the screen hides its OK button: a long list is cut short.
     const std::size_t shown = std::min<std::size_t>(skipped.size(), 15);
     QString text = TfrmFolianth::tr("以下%n张图片无法读取，已跳过：", nullptr, int(skipped.size()));
-    for (const TSkippedPicture& picture : std::span(skipped).first(shown)) {
-        // A reason about the contents begins with the file's name; the rest is translated.
-        const QString file = QString::fromStdString(picture.File);
-        QString reason = QString::fromStdString(picture.Reason);
-        if (reason.startsWith(file + ": "))
-            reason = file + ": " + TranslateLibraryMessage(reason.mid(file.size() + 2));
-        else
-            reason = TranslateLibraryMessage(reason);
-        text += "\n" + reason;
-    }
+    for (const TSkippedPicture& picture : std::span(skipped).first(shown))
+        text += "\n" + PictureErrorText(picture);
     if (shown < skipped.size())
         text += "\n" + TfrmFolianth::tr("……另有%n张", nullptr, int(skipped.size() - shown));
     return text;

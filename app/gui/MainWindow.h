@@ -73,6 +73,8 @@ private:
     void ShowList();
     void BuildMenus();
     void Command(const std::function<void()>& command);
+    void Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+                 const std::string& target);
     void ReportWritten(const QString& output, bool separate, int written);
 
     TFrmCreatePDF* FCreatePdf = nullptr;
