@@ -1,6 +1,7 @@
 // Opens every window of the desktop program on a real X display (Xvfb under ctest), in
 // Chinese and in English, with the sample pictures listed, and saves a screenshot of each
-// as a PNG file for a person to look at.
+// as a PNG file for a person to look at, with the sort menu open and the box that lists
+// the pictures a run skipped.
 //   gui_screenshots OUTPUT_FOLDER SAMPLE_PICTURE...
 
 #include "about/AboutWindow.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QMenuBar>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -50,15 +53,26 @@ int Screenshots(const QLocale& locale, const QString& folder, const QStringList&
     progress.Pictures.push_back(progress.Pictures.front());
     progress.Start(int(progress.Pictures.size()) * 10, "正在导出Pdf", true);
     progress.StepIt(1); // shows the window
+    // The sort menu open, and the box listing the pictures a run went past.
+    QMenu* sort = main.menuBar()->actions()[2]->menu();
+    sort->popup(main.mapToGlobal(QPoint(0, 0)));
+    QMessageBox skipped(
+        QMessageBox::Warning, QCoreApplication::applicationName(),
+        SkippedPicturesText(
+            {{"/pictures/scan 7.jpg", "/pictures/scan 7.jpg: JPEG error #53: Not a JPEG "
+                                      "file: starts with 0x6e 0x6f"},
+             {"/pictures/gone.jpg", "Cannot open file \"/pictures/gone.jpg\". No such "
+                                    "file or directory"}}),
+        QMessageBox::Ok);
+    skipped.show();
     QCoreApplication::processEvents();
 
     const struct {
         QWidget* window;
         const char* name;
-    } shots[] = {{&main, "main-window.png"},
-                 {&createPdf, "create-pdf.png"},
-                 {&picdir, "add-folder.png"},
-                 {progress.Window(), "progress.png"},
+    } shots[] = {{&main, "main-window.png"},  {&createPdf, "create-pdf.png"},
+                 {&picdir, "add-folder.png"}, {progress.Window(), "progress.png"},
+                 {sort, "sort-menu.png"},     {&skipped, "skipped-pictures.png"},
                  {&about, "about.png"}};
     int failures = 0;
     for (const auto& s : shots) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,28 @@ private:
     const char* FName;
     std::optional<std::string> FOld;
 };
+
+// The width and height of the PDF's first picture, as pdfimages lists them.
+std::string FirstImageSize(const std::string& pdf) {
+    std::istringstream lines(RunCommand("pdfimages -list '" + pdf + "'").output);
+    std::string line, page, number, type, width, height;
+    for (int i = 0; i < 3; ++i)
+        std::getline(lines, line); // two header lines, then the first picture
+    std::istringstream(line) >> page >> number >> type >> width >> height;
+    return width + " x " + height;
+}
+
+// The titles of the document's outline entries, as qpdf reads them.
+std::vector<std::string> OutlineTitles(const std::string& pdf) {
+    const std::string json = RunCommand("qpdf --json=2 --json-key=outlines '" + pdf + "'").output;
+    std::vector<std::string> titles;
+    const std::string key = "\"title\": \"";
+    for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+        at += key.size();
+        titles.push_back(json.substr(at, json.find('"', at) - at));
+    }
+    return titles;
+}
 
 // The texts of a window's buttons, check boxes, radio buttons and group boxes.
 QStringList Captions(QWidget* window) {
@@ -340,6 +364,124 @@ TEST(Gui, CreatePdfCommandWritesTheFile) {
     EXPECT_EQ(en.main.StatusText->text(), "Wrote " + QString::fromStdString(pdf) + ", 1 page");
 }
 
+// The dialog's further options reach the run: skipping what cannot be read (listed in one
+// box at the end), bookmarks, the sheets' resolution.
+TEST(Gui, CreatePdfOptionsReachTheRun) {
+    Boxes boxes;
+    TTranslations chinese(QLocale(QLocale::Chinese, QLocale::China));
+    ScratchDir dir;
+    const std::string bad = dir.Path("bad.jpg");
+    WriteFile(bad, "not a picture at all");
+    Windows w;
+    w.main.DriverOptions.AutoLaunch = false;
+    w.main.AddPictureFiles({QString::fromStdString(Picture(dir, "A.jpg", 100)),
+                            QString::fromStdString(bad),
+                            QString::fromStdString(Picture(dir, "B.jpg", 100))});
+    const std::string pdf = dir.Path("kept.pdf");
+    w.createPdf.editpdf->setText(QString::fromStdString(pdf));
+    // Without keep-going the unreadable picture ends the run.
+    w.main.WriteChosenPdf();
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(boxes.errors[0].startsWith(QString::fromStdString(bad) + ": JPEG错误#53"))
+        << boxes.errors[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(boxes.warnings.empty());
+
+    w.createPdf.ckbKeepGoing->setChecked(true);
+    w.createPdf.ckbBookmarks->setChecked(true);
+    w.main.WriteChosenPdf();
+    EXPECT_EQ(boxes.errors.size(), 1u);
+    ASSERT_TRUE(ValidPdf(pdf));
+    EXPECT_EQ(PdfInfoField(pdf, "Pages"), "2");
+    EXPECT_EQ(OutlineTitles(pdf), (std::vector<std::string>{"A.jpg", "B.jpg"}));
+    EXPECT_EQ(w.main.StatusText->text(), "已生成" + QString::fromStdString(pdf) + "，共2页");
+    ASSERT_EQ(boxes.warnings.size(), 1u);
+    const QStringList lines = boxes.warnings[0].split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "以下1张图片无法读取，已跳过：");
+    EXPECT_TRUE(lines[1].startsWith(QString::fromStdString(bad) + ": ")) << lines[1].toStdString();
+
+    // Nothing readable: the error box, and the list of what was skipped.
+    w.main.ClearList();
+    w.main.AddPictureFiles({QString::fromStdString(bad)});
+    w.main.WriteChosenPdf();
+    EXPECT_EQ(boxes.errors.back(), "没有一张图片能够转换");
+    EXPECT_EQ(boxes.warnings.size(), 2u);
+
+    // The sheets' resolution: pictures re-encoded at the chosen dots per inch, or placed as
+    // they are. A 16 x 16 picture fills the width of portrait A4, 595 points.
+    w.main.ClearList();
+    w.main.AddPictureFiles({QString::fromStdString(Picture(dir, "C.jpg", 100))});
+    w.createPdf.ckbBookmarks->setChecked(false);
+    const struct {
+        int dpi;
+        const char* size;
+    } resolutions[] = {{72, "595 x 595"}, {150, "1240 x 1240"}, {0, "16 x 16"}};
+    for (const auto& r : resolutions) {
+        SCOPED_TRACE(r.dpi);
+        w.createPdf.cbSheetDpi->SetValue(r.dpi);
+        w.main.WriteChosenPdf();
+        ASSERT_TRUE(ValidPdf(pdf));
+        EXPECT_EQ(FirstImageSize(pdf), r.size);
+        EXPECT_TRUE(OutlineTitles(pdf).empty());
+    }
+    EXPECT_EQ(boxes.errors.size(), 2u);
+    // The resolution belongs to the sheets: pages as large as the pictures have none.
+    EXPECT_TRUE(w.createPdf.cbSheetDpi->isEnabled());
+    w.createPdf.rgpagesize->SetItemIndex(0);
+    EXPECT_FALSE(w.createPdf.cbSheetDpi->isEnabled());
+    w.createPdf.rgpagesize->SetItemIndex(2);
+    EXPECT_TRUE(w.createPdf.cbSheetDpi->isEnabled());
+}
+
+// The box after a run with skipped pictures: each with its reason in the interface's
+// language, a long list cut short.
+TEST(Gui, SkippedPicturesText) {
+    const std::vector<TSkippedPicture> many(20, {"/p/x.jpg", "Cannot open file \"/p/x.jpg\""});
+    const struct {
+        QLocale locale;
+        QString head, reason, more;
+    } languages[] = {
+        {QLocale(QLocale::Chinese, QLocale::China), "以下20张图片无法读取，已跳过：",
+         "无法打开文件\"/p/x.jpg\"", "……另有5张"},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         "20 pictures could not be read and were skipped:", "Cannot open file \"/p/x.jpg\"",
+         "... and 5 more"},
+    };
+    for (const auto& language : languages) {
+        TTranslations translations(language.locale);
+        const QStringList lines = SkippedPicturesText(many).split('\n');
+        ASSERT_EQ(lines.size(), 17);
+        EXPECT_EQ(lines.front(), language.head);
+        EXPECT_EQ(lines[1], language.reason);
+        EXPECT_EQ(lines.back(), language.more);
+    }
+}
+
+TEST(Gui, NaturalSortPutsSmallerNumbersFirst) {
+    Boxes boxes;
+    ScratchDir dir;
+    Windows w;
+    for (const char* name : {"p10.jpg", "P1.jpg", "p2.jpg"})
+        w.main.AddPictureFiles({QString::fromStdString(Picture(dir, name, 100))});
+    const auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < w.main.lvpic->topLevelItemCount(); ++i)
+            names << QFileInfo(w.main.lvpic->topLevelItem(i)->text(0)).fileName();
+        return names;
+    };
+    w.main.miSortName->trigger();
+    EXPECT_EQ(shown(), QStringList({"P1.jpg", "p10.jpg", "p2.jpg"}));
+    w.main.miSortNatural->trigger();
+    EXPECT_EQ(shown(), QStringList({"P1.jpg", "p2.jpg", "p10.jpg"}));
+    // In the sort menu beside the name sort, and in the list's own menu.
+    QMenu* sort = w.main.menuBar()->actions()[2]->menu();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->actions()[1], w.main.miSortNatural);
+    EXPECT_TRUE(w.main.lvpic->actions().contains(w.main.miSortNatural));
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
 TEST(Settings, RecordsAndFileLayout) {
     ScratchDir dir;
     const std::string file = dir.Path("records.set");
@@ -377,13 +519,19 @@ TEST(Settings, RecordsAndFileLayout) {
     EXPECT_EQ(*(at + 3), "rgpicset,itemindex,0");
     EXPECT_EQ((at + 4)->rfind("editpdf,Text,", 0), 0u);
     EXPECT_EQ(*(at + 5), "ckbvector,checked,False");
-    EXPECT_EQ(*(at + 6), std::string(18, '-'));
-    EXPECT_EQ(*(at + 7), std::string(18, '-'));
+    EXPECT_EQ(*(at + 6), "ckbKeepGoing,checked,False");
+    EXPECT_EQ(*(at + 7), "ckbBookmarks,checked,False");
+    EXPECT_EQ(*(at + 8), "cbSheetDpi,Value,72");
+    EXPECT_EQ(*(at + 9), std::string(18, '-'));
+    EXPECT_EQ(*(at + 10), std::string(18, '-'));
     const auto pic = std::find(records.begin(), records.end(), "frmpicdir");
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");
     EXPECT_EQ(*(pic + 2), "ckbJPG,checked,True");
     EXPECT_EQ(*(pic + 7), "rgaddmode,itemindex,0");
+    const auto sortNatural =
+        std::find(records.begin(), records.end(), "miSortNatural,checked,False");
+    EXPECT_NE(sortNatural, records.end());
 }
 
 TEST(Settings, RoundTripAndDamagedFiles) {
@@ -513,6 +661,52 @@ TEST(Gui, StartUpWhereSettingsCannotBeSaved) {
     EXPECT_TRUE(boxes.errors.empty());
 }
 
+// The create-PDF dialog's further options are kept across a restart; a settings file of
+// an earlier version, without them, leaves their defaults, and so does a resolution that
+// is not among the choices.
+TEST(Settings, FurtherOptionsAcrossARestart) {
+    Boxes boxes;
+    ScratchDir dir;
+    ScopedEnv xdg("XDG_CONFIG_HOME", dir.Path("config").c_str());
+    const std::string settings = SettingsFileName(dir.Path("bin") + "/");
+    {
+        TProgram program(settings);
+        program.CreatePdf.ckbKeepGoing->setChecked(true);
+        program.CreatePdf.ckbBookmarks->setChecked(true);
+        program.CreatePdf.cbSheetDpi->SetValue(0);
+        program.Main.close();
+    }
+    {
+        TProgram program(settings);
+        EXPECT_TRUE(program.CreatePdf.ckbKeepGoing->isChecked());
+        EXPECT_TRUE(program.CreatePdf.ckbBookmarks->isChecked());
+        EXPECT_EQ(program.CreatePdf.cbSheetDpi->Value(), 0);
+        EXPECT_EQ(program.CreatePdf.cbSheetDpi->currentText(), "原图");
+    }
+    for (const char* dpi : {static_cast<const char*>(nullptr), "cbSheetDpi,Value,97"}) {
+        SCOPED_TRACE(dpi ? dpi : "an earlier version's file");
+        {
+            TCfgWriteStream out(settings);
+            out.WriteString(std::string(28, '*'));
+            out.WriteString("FrmCreatePDF");
+            out.WriteString("rgpagesize,itemindex,2");
+            if (dpi) out.WriteString(dpi);
+            out.WriteString("editpdf,Text,/old/a.pdf");
+            out.WriteString(std::string(18, '-'));
+            out.WriteString(std::string(18, '-'));
+            out.WriteString(std::string(21, '|'));
+        }
+        TProgram program(settings);
+        EXPECT_EQ(program.CreatePdf.rgpagesize->ItemIndex(), 2);
+        EXPECT_EQ(program.CreatePdf.editpdf->text(), "/old/a.pdf");
+        EXPECT_FALSE(program.CreatePdf.ckbKeepGoing->isChecked());
+        EXPECT_FALSE(program.CreatePdf.ckbBookmarks->isChecked());
+        EXPECT_EQ(program.CreatePdf.cbSheetDpi->Value(), 72);
+    }
+    EXPECT_TRUE(boxes.warnings.empty());
+    EXPECT_TRUE(boxes.errors.empty());
+}
+
 TEST(Settings, FileBesideTheProgramOnlyForAPortableCopy) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.Path("bin"));
@@ -585,11 +779,17 @@ TEST(Gui, CancelRestoresTheDialogAsItOpened) {
         w.createPdf.rgpdfcreatemode->SetItemIndex(1);
         w.createPdf.rgpagesize->SetItemIndex(2);
         w.createPdf.editpdf->setText("/somewhere/else/");
+        w.createPdf.ckbKeepGoing->setChecked(true);
+        w.createPdf.ckbBookmarks->setChecked(true);
+        w.createPdf.cbSheetDpi->SetValue(300);
         cancel(w.createPdf);
         EXPECT_FALSE(w.createPdf.isVisible());
         EXPECT_EQ(w.createPdf.rgpdfcreatemode->ItemIndex(), 0);
         EXPECT_EQ(w.createPdf.rgpagesize->ItemIndex(), 1);
         EXPECT_TRUE(w.createPdf.editpdf->text().endsWith("/1.pdf"));
+        EXPECT_FALSE(w.createPdf.ckbKeepGoing->isChecked());
+        EXPECT_FALSE(w.createPdf.ckbBookmarks->isChecked());
+        EXPECT_EQ(w.createPdf.cbSheetDpi->Value(), 72);
 
         w.picdir.show();
         w.picdir.edtpath->setText("/tmp");
@@ -613,6 +813,17 @@ TEST(Gui, CancelRestoresTheDialogAsItOpened) {
     w.picdir.edtpath->setText("");
     w.picdir.btnexit->click();
     EXPECT_TRUE(w.picdir.ckbsub->isChecked());
+    w.createPdf.show();
+    w.createPdf.editpdf->setText(QString::fromStdString(dir.Path("a.pdf")));
+    w.createPdf.ckbKeepGoing->setChecked(true);
+    w.createPdf.cbSheetDpi->SetValue(600);
+    w.createPdf.Button1->click();
+    w.createPdf.show();
+    w.createPdf.ckbKeepGoing->setChecked(false);
+    w.createPdf.cbSheetDpi->SetValue(150);
+    w.createPdf.btnexit->click();
+    EXPECT_TRUE(w.createPdf.ckbKeepGoing->isChecked());
+    EXPECT_EQ(w.createPdf.cbSheetDpi->Value(), 600);
     EXPECT_EQ(w.picdir.edtpath->text().toStdString(), dir.Dir().string());
     EXPECT_TRUE(boxes.errors.empty());
 }
@@ -679,25 +890,30 @@ TEST(Gui, BothLanguages) {
     struct Expected {
         QLocale locale;
         QStringList createPdf, picdir;
-        QString fileMenu, deleteItem, sideTip, openFailed;
+        QString fileMenu, deleteItem, sideTip, openFailed, naturalSort, original;
     } languages[] = {
         {QLocale(QLocale::Chinese, QLocale::China),
          {"生成PDF", "合并一个PDF", "分别一个PDF", "保持图片纵横比例", "缩放到纸张大小", "确定",
-          "取消", "浏览", "输出文件"},
+          "取消", "浏览", "输出文件", "其他选项", "跳过无法读取的图片", "每张图片生成书签"},
          {"添加图片目录", "包括子目录", "清空", "追加", "确定", "取消", "图片所在目录和格式"},
          "文件(&F)",
          "删除选择文件",
          "移到最前",
-         "无法打开文件\"/p/a.jpg\"。No such file or directory"},
+         "无法打开文件\"/p/a.jpg\"。No such file or directory",
+         "按文件名自然排序",
+         "原图"},
         {QLocale(QLocale::English, QLocale::UnitedKingdom),
          {"Create PDF", "Merge into one PDF", "One PDF per picture", "Keep the aspect ratio",
-          "Scale to the paper size", "OK", "Cancel", "Browse...", "Output file"},
+          "Scale to the paper size", "OK", "Cancel", "Browse...", "Output file", "Other options",
+          "Skip pictures that cannot be read", "A bookmark for each picture"},
          {"Add picture folder", "Include subfolders", "Replace the list", "Append", "OK", "Cancel",
           "Folder of the pictures and their formats"},
          "&File",
          "Delete selected files",
          "Move to the top",
-         "Cannot open file \"/p/a.jpg\". No such file or directory"},
+         "Cannot open file \"/p/a.jpg\". No such file or directory",
+         "Sort by file name (natural order)",
+         "Original"},
     };
     for (const Expected& language : languages) {
         SCOPED_TRACE(language.locale.name().toStdString());
@@ -712,6 +928,8 @@ TEST(Gui, BothLanguages) {
         EXPECT_EQ(w.main.menuBar()->actions().front()->text(), language.fileMenu);
         EXPECT_EQ(w.main.miDelete->text(), language.deleteItem);
         EXPECT_EQ(w.main.btnhome->toolTip(), language.sideTip);
+        EXPECT_EQ(w.main.miSortNatural->text(), language.naturalSort);
+        EXPECT_EQ(w.createPdf.cbSheetDpi->itemText(4), language.original);
         EXPECT_EQ(
             TranslateLibraryMessage("Cannot open file \"/p/a.jpg\". No such file or directory"),
             language.openFailed);
@@ -724,6 +942,8 @@ TEST(Gui, BothLanguages) {
             EXPECT_GE(dialog->height(), designed.height());
             for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            for (QWidget* c : dialog->findChildren<QComboBox*>())
+                EXPECT_GE(c->width(), c->sizeHint().width());
             dialog->hide();
         }
         // The settings file keeps its names and values whatever the language.

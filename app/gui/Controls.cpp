@@ -21,6 +21,9 @@ TRadioGroup::TRadioGroup(const QString& objectName, const QString& title, const 
         layout->addWidget(button);
     }
     SetItemIndex(itemIndex);
+    connect(&FButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked) emit ItemIndexChanged(id);
+    });
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -29,6 +32,20 @@ int TRadioGroup::ItemIndex() const {
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* b = FButtons.button(index)) b->setChecked(true);
+}
+
+TChoiceBox::TChoiceBox(const QString& objectName,
+                       const std::vector<std::pair<QString, int>>& choices, int value,
+                       QWidget* parent)
+    : QComboBox(parent) {
+    setObjectName(objectName);
+    for (const auto& [caption, number] : choices)
+        addItem(caption, number);
+    SetValue(value);
+}
+
+void TChoiceBox::SetValue(int value) {
+    if (const int index = findData(value); index >= 0) setCurrentIndex(index);
 }
 
 namespace {

@@ -3,10 +3,14 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QPushButton>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace folianth {
 
@@ -20,8 +24,24 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
+signals:
+    void ItemIndexChanged(int index);
+
 private:
     QButtonGroup FButtons;
+};
+
+// A drop-down list of choices, each standing for a number; value is the chosen one's
+// number, so that the settings keep what was chosen whatever the captions' language.
+// A value that no choice stands for leaves the choice as it is.
+class TChoiceBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(int value READ Value WRITE SetValue USER true)
+public:
+    TChoiceBox(const QString& objectName, const std::vector<std::pair<QString, int>>& choices,
+               int value, QWidget* parent);
+    int Value() const { return currentData().toInt(); }
+    void SetValue(int value);
 };
 
 // A menu item with a checked state of its own, as menu items keep one whether or not they

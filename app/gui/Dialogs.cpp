@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMetaProperty>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -137,7 +138,22 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     btnexit = NamedButton("btnexit", tr("取消"), this);
     ckbvector = new QCheckBox(tr("EMF/WMF图元文件保持矢量图形"), this);
     ckbvector->setObjectName("ckbvector");
+    auto* more = new QGroupBox(tr("其他选项"), this);
+    ckbKeepGoing = Check("ckbKeepGoing", tr("跳过无法读取的图片"), false, more);
+    ckbBookmarks = Check("ckbBookmarks", tr("每张图片生成书签"), false, more);
+    cbSheetDpi = new TChoiceBox(
+        "cbSheetDpi",
+        {{"72 dpi", 72}, {"150 dpi", 150}, {"300 dpi", 300}, {"600 dpi", 600}, {tr("原图"), 0}}, 72,
+        more);
+    cbSheetDpi->setToolTip(tr("图片在A4、A3纸张上的分辨率；“原图”直接使用JPG图片本身的数据"));
+    auto* dpiLabel = new QLabel(tr("A4/A3分辨率"), more);
+    dpiLabel->setBuddy(cbSheetDpi);
 
+    auto* moreGrid = new QGridLayout(more);
+    moreGrid->addWidget(ckbKeepGoing, 0, 0);
+    moreGrid->addWidget(ckbBookmarks, 1, 0);
+    moreGrid->addWidget(dpiLabel, 0, 1, Qt::AlignRight);
+    moreGrid->addWidget(cbSheetDpi, 0, 2);
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);
     outputRow->addWidget(Button2);
@@ -152,6 +168,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
     layout->addWidget(ckbvector);
+    layout->addWidget(more);
     layout->addWidget(output);
     layout->addLayout(buttons);
 
@@ -161,6 +178,13 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
         else
             SaveDialogIntoEdit(editpdf, "*.pdf");
     });
+    // The resolution is that of the sheets: pages as large as the pictures have none.
+    const auto enableDpi = [this, dpiLabel](int paper) {
+        cbSheetDpi->setEnabled(paper != 0);
+        dpiLabel->setEnabled(paper != 0);
+    };
+    connect(rgpagesize, &TRadioGroup::ItemIndexChanged, this, enableDpi);
+    enableDpi(rgpagesize->ItemIndex());
     SetButtons(Button1, btnexit, [this] { Validate(); });
 }
 

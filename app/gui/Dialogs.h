@@ -67,6 +67,10 @@ public:
     QPushButton *Button2, *Button1, *btnexit;
     // EMF and WMF pictures as vector content rather than as JPEGs.
     QCheckBox* ckbvector;
+    // Skip pictures that cannot be read; a bookmark per picture; on A4/A3 the dots per
+    // inch of the re-encoded pictures, 0 for the pictures' own data.
+    QCheckBox *ckbKeepGoing, *ckbBookmarks;
+    TChoiceBox* cbSheetDpi;
 };
 
 } // namespace folianth

@@ -2,9 +2,11 @@
 
 #include "app/ConversionDriver.h"
 #include "app/FileNames.h"
+#include "app/PictureErrors.h"
 #include "app/gui/MyProgress.h"
 #include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
+#include "app/gui/Translations.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -18,6 +20,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <span>
+
 namespace folianth {
 
 namespace {
@@ -25,6 +30,16 @@ const char* const PictureFilter =
     "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.emf *.wmf);;"
     "JPEG Image File (*.jpg) (*.jpg);;JPEG Image File (*.jpeg) (*.jpeg);;"
     "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf)";
+
+// Why a picture could not be read, in the interface's language. A reason about the
+// contents begins with the file's name, which stays as it is.
+QString PictureErrorText(const TSkippedPicture& picture) {
+    const QString file = QString::fromStdString(picture.File);
+    const QString reason = QString::fromStdString(picture.Reason);
+    if (reason.startsWith(file + ": "))
+        return file + ": " + TranslateLibraryMessage(reason.mid(file.size() + 2));
+    return TranslateLibraryMessage(reason);
+}
 } // namespace
 
 TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
@@ -53,10 +68,10 @@ TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
     lvpic->setTextElideMode(Qt::ElideMiddle);
     for (QAction* a : {static_cast<QAction*>(miDelete), static_cast<QAction*>(miClear),
                        static_cast<QAction*>(miMoveUp), static_cast<QAction*>(miMoveDown),
-                       static_cast<QAction*>(miSortName), static_cast<QAction*>(miSortTime),
-                       static_cast<QAction*>(miSortSize)}) {
+                       static_cast<QAction*>(miSortName), static_cast<QAction*>(miSortNatural),
+                       static_cast<QAction*>(miSortTime), static_cast<QAction*>(miSortSize)}) {
         lvpic->addAction(a);
-        if (a != miMoveUp) {
+        if (a != miMoveUp && a != miSortName) {
             auto* separator = new QAction(lvpic);
             separator->setSeparator(true);
             lvpic->addAction(separator);
@@ -144,6 +159,8 @@ void TfrmFolianth::BuildMenus() {
     miMoveUp = item("miMoveUp", tr("向上上移"), [this] { MoveItemUp(); });
     miMoveDown = item("miMoveDown", tr("向下移动"), [this] { MoveItemDown(); });
     miSortName = item("miSortName", tr("按文件名排序"), [this] { Sort(0); });
+    // Numbers in names by their value: "p2" before "p10".
+    miSortNatural = item("miSortNatural", tr("按文件名自然排序"), [this] { Sort(3); });
     // Captions and keys agree: time sorts by the date column, size by the size column.
     miSortTime = item("miSortTime", tr("按时间排序"), [this] { Sort(2); });
     miSortSize = item("miSortSize", tr("按大小排序"), [this] { Sort(1); });
@@ -177,6 +194,7 @@ void TfrmFolianth::BuildMenus() {
     edit->addAction(miMoveDown);
     QMenu* sort = menuBar()->addMenu(tr("排序(&S)"));
     sort->addAction(miSortName);
+    sort->addAction(miSortNatural);
     sort->addSeparator();
     sort->addAction(miSortTime);
     sort->addSeparator();
@@ -248,31 +266,47 @@ void TfrmFolianth::WriteChosenPdf() {
     const bool separate = FCreatePdf->rgpdfcreatemode->ItemIndex() == 1;
     const QString output = FCreatePdf->editpdf->text();
     bool finished = false;
+    TDriverOptions options = DriverOptions;
+    options.KeepGoing = FCreatePdf->ckbKeepGoing->isChecked();
+    options.Bookmarks = FCreatePdf->ckbBookmarks->isChecked();
+    options.SheetDpi = FCreatePdf->cbSheetDpi->Value();
+    options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
+    TConversionDriver driver(progress, options);
     RunCommand([&] {
-        TDriverOptions options = DriverOptions;
-        options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
-        TConversionDriver driver(progress, options);
-        const std::vector<std::string>& pictures = progress.Pictures;
-        const int paper = FCreatePdf->rgpagesize->ItemIndex();
-        const TPDFPageSize size = paper == 2 ? psA3 : psA4;
-        const int stretch = FCreatePdf->rgpicset->ItemIndex();
-        const std::string target = output.toStdString();
-        if (separate) {
-            if (paper == 0)
-                driver.WriteSeparatePdfs(pictures, target);
-            else
-                driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
-        } else if (paper == 0) {
-            driver.WriteMergedPdf(pictures, target);
-        } else {
-            driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
+        try {
+            Convert(driver, progress.Pictures, output.toStdString());
+            finished = true;
+        } catch (const std::exception& e) {
+            // A picture that cannot be read is named, with the decoder's own words.
+            const std::string& file = driver.CurrentPicture();
+            const std::string reason = DescribePictureError(file, e);
+            if (file.empty() || reason.rfind(file + ": ", 0) != 0) throw;
+            ShowErrorBox(PictureErrorText({file, reason}));
         }
-        finished = true;
     });
-    if (finished) ReportWritten(output, separate, progress);
+    if (finished) ReportWritten(output, separate, driver.PicturesWritten());
+    if (!driver.Skipped().empty()) ShowWarningBox(SkippedPicturesText(driver.Skipped()));
     FRunning = false;
     miCreatePdf->setEnabled(true);
     btnCreatePdf->setEnabled(true);
+}
+
+// The run the dialog's mode and paper choose.
+void TfrmFolianth::Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+                           const std::string& target) {
+    const int paper = FCreatePdf->rgpagesize->ItemIndex();
+    const TPDFPageSize size = paper == 2 ? psA3 : psA4;
+    const int stretch = FCreatePdf->rgpicset->ItemIndex();
+    if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1) {
+        if (paper == 0)
+            driver.WriteSeparatePdfs(pictures, target);
+        else
+            driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
+    } else if (paper == 0) {
+        driver.WriteMergedPdf(pictures, target);
+    } else {
+        driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
+    }
 }
 
 void TfrmFolianth::DeleteSelected() {
@@ -307,21 +341,27 @@ void TfrmFolianth::ShowHelp() {
     ShellOpenFile(HelpFileName(QString::fromStdString(GetProgramFolder())), "open");
 }
 
-// A merged run writes every picture done into its file, the one it was cancelled at
-// included; a separate run drops the file of that picture.
-void TfrmFolianth::ReportWritten(const QString& output, bool separate,
-                                 const TMyProgress& progress) {
-    const int done = progress.Done();
+void TfrmFolianth::ReportWritten(const QString& output, bool separate, int written) {
     if (separate) {
-        const int files = progress.Cancelled() ? done - 1 : done;
         FWrittenFolder = output;
-        StatusText->setText(tr("已在%1生成%n个PDF文件", nullptr, files).arg(output));
+        StatusText->setText(tr("已在%1生成%n个PDF文件", nullptr, written).arg(output));
     } else {
         FWrittenFolder = QFileInfo(output).absolutePath();
-        StatusText->setText(tr("已生成%1，共%n页", nullptr, done).arg(output));
+        StatusText->setText(tr("已生成%1，共%n页", nullptr, written).arg(output));
     }
     StatusText->setToolTip(StatusText->text());
     btnOpenFolder->show();
+}
+
+QString SkippedPicturesText(const std::vector<TSkippedPicture>& skipped) {
+    // A box taller than the screen hides its OK button: a long list is cut short.
+    const std::size_t shown = std::min<std::size_t>(skipped.size(), 15);
+    QString text = TfrmFolianth::tr("以下%n张图片无法读取，已跳过：", nullptr, int(skipped.size()));
+    for (const TSkippedPicture& picture : std::span(skipped).first(shown))
+        text += "\n" + PictureErrorText(picture);
+    if (shown < skipped.size())
+        text += "\n" + TfrmFolianth::tr("……另有%n张", nullptr, int(skipped.size() - shown));
+    return text;
 }
 
 void TfrmFolianth::closeEvent(QCloseEvent* event) {

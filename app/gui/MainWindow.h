@@ -17,6 +17,10 @@ namespace folianth {
 
 class TMyProgress;
 
+// The box's text after a run that went past pictures it could not read: how many, then
+// each with its reason, in the interface's language.
+QString SkippedPicturesText(const std::vector<TSkippedPicture>& skipped);
+
 class TfrmFolianth : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,7 +53,7 @@ public:
     std::function<void()> ShowAbout;
     QTreeWidget* lvpic;
     TMenuItem *miAddFiles, *miAddFolder, *miCreatePdf, *miExit, *miDelete, *miClear, *miMoveUp,
-        *miMoveDown, *miSortName, *miSortTime, *miSortSize, *miAbout, *miHelp;
+        *miMoveDown, *miSortName, *miSortNatural, *miSortTime, *miSortSize, *miAbout, *miHelp;
     QPushButton *btnhome, *btnup, *btndown, *btnend, *btnAddFiles, *btnAddFolder, *btnCreatePdf,
         *btnExit;
     // After a run: what was written, and the button that opens its folder.
@@ -69,7 +73,9 @@ private:
     void ShowList();
     void BuildMenus();
     void Command(const std::function<void()>& command);
-    void ReportWritten(const QString& output, bool separate, const TMyProgress& progress);
+    void Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+                 const std::string& target);
+    void ReportWritten(const QString& output, bool separate, int written);
 
     TFrmCreatePDF* FCreatePdf = nullptr;
     Tfrmpicdir* FPicdir = nullptr;

@@ -32,6 +32,7 @@ const char* const MessageForms[] = {
     QT_TRANSLATE_NOOP("LibraryMessage", "Invalid property value \"%1\" of %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Property %1 does not exist"),
     QT_TRANSLATE_NOOP("LibraryMessage", "A conversion is already running"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "No picture could be converted"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot start xdg-open: %1"),
     QT_TRANSLATE_NOOP("LibraryMessage", "JPEG error #%1"),
     QT_TRANSLATE_NOOP("LibraryMessage", "JPEG image is empty"),

@@ -203,6 +203,10 @@
         <source>Cannot read file &quot;%1&quot;. %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No picture could be converted</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Shell</name>
@@ -390,6 +394,30 @@
         <source>%1不是一个文件名</source>
         <translation>%1 is not a file name</translation>
     </message>
+    <message>
+        <source>其他选项</source>
+        <translation>Other options</translation>
+    </message>
+    <message>
+        <source>跳过无法读取的图片</source>
+        <translation>Skip pictures that cannot be read</translation>
+    </message>
+    <message>
+        <source>每张图片生成书签</source>
+        <translation>A bookmark for each picture</translation>
+    </message>
+    <message>
+        <source>原图</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>图片在A4、A3纸张上的分辨率；“原图”直接使用JPG图片本身的数据</source>
+        <translation>The resolution of the pictures on A4 and A3 sheets; “Original” uses the JPG pictures’ own data</translation>
+    </message>
+    <message>
+        <source>A4/A3分辨率</source>
+        <translation>Resolution on A4/A3</translation>
+    </message>
 </context>
 <context>
     <name>folianth::TfrmFolianth</name>
@@ -505,6 +533,24 @@
         <translation>
             <numerusform>Wrote %1, %n page</numerusform>
             <numerusform>Wrote %1, %n pages</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>按文件名自然排序</source>
+        <translation>Sort by file name (natural order)</translation>
+    </message>
+    <message numerus="yes">
+        <source>以下%n张图片无法读取，已跳过：</source>
+        <translation>
+            <numerusform>%n picture could not be read and was skipped:</numerusform>
+            <numerusform>%n pictures could not be read and were skipped:</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>……另有%n张</source>
+        <translation>
+            <numerusform>... and %n more</numerusform>
+            <numerusform>... and %n more</numerusform>
         </translation>
     </message>
 </context>

@@ -203,5 +203,9 @@
         <source>Cannot read file &quot;%1&quot;. %2</source>
         <translation>无法读取文件&quot;%1&quot;。%2</translation>
     </message>
+    <message>
+        <source>No picture could be converted</source>
+        <translation>没有一张图片能够转换</translation>
+    </message>
 </context>
 </TS>
