@@ -69,15 +69,9 @@ const Fixture kFixtures[] = {
      {"Rotated", "Down"},
      "as the text-scripts WMF: the turned words without advances come out with other widths "
      "than LibreOffice's, more glyphs misregistered the further along the line",
-     37.8},
+     28.0},
     {"libreoffice_bitmap_opaque", false},
-    {"libreoffice_bitmap_opaque",
-     true,
-     {},
-     "the pictures through the translator come out a pixel or two (at 96 dpi) larger than "
-     "their records ask (the right one 97 x 66 where the record asks 96 x 64, and LibreOffice "
-     "draws it 94 across), so each block's edges miss by a pixel or two",
-     9.7},
+    {"libreoffice_bitmap_opaque", true},
     {"libreoffice_bitmap_alpha",
      false,
      {},
@@ -92,7 +86,12 @@ const Fixture kFixtures[] = {
      "where LibreOffice's picture fades from black to clear over the bar",
      23.8},
     {"libreoffice_clip", false, {"Clipped"}},
-    {"libreoffice_clip", true, {"Clipped"}},
+    {"libreoffice_clip",
+     true,
+     {"Clipped"},
+     "as the text-scripts WMF: the word without advances comes out with another width than "
+     "LibreOffice's",
+     7.9},
 };
 
 std::string NameOf(const Fixture& fixture) {
@@ -108,13 +107,20 @@ void PrintTo(const Fixture& fixture, std::ostream* out) {
 // down to them, so that its edges are smoothed over as many pixels as theirs.
 constexpr int kRenderWidth = 800;
 
-// The enhanced metafile the converter gets for the fixture.
-std::string EmfOf(const Fixture& fixture, const std::string& base) {
+// The enhanced metafile the converter gets for the fixture, and for a WMF the picture's
+// size in pixels of the reference device, which the translation puts at the page's corner.
+struct Converted {
+    std::string emf;
+    int width = 0, height = 0;
+};
+
+Converted EmfOf(const Fixture& fixture, const std::string& base) {
     const std::string bytes = ReadFile(base + (fixture.wmf ? ".wmf" : ".emf"));
-    if (!fixture.wmf) return bytes;
+    if (!fixture.wmf) return {bytes};
     const wmf::TWmfTranslation translation = wmf::TranslateWmf(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return std::string(translation.Emf.begin(), translation.Emf.end());
+    return {std::string(translation.Emf.begin(), translation.Emf.end()), translation.Width,
+            translation.Height};
 }
 
 class ThirdPartyTextMetafile : public ::testing::TestWithParam<Fixture> {
@@ -132,13 +138,17 @@ protected:
 TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
     const Fixture& fixture = GetParam();
     const std::string base = std::string("tests/fixtures/metafiles/") + fixture.name;
-    const std::string emfBytes = EmfOf(fixture, base);
-    ASSERT_FALSE(emfBytes.empty()) << base;
+    const Converted converted = EmfOf(fixture, base);
+    ASSERT_FALSE(converted.emf.empty()) << base;
 
     ScratchDir scratch;
     const std::string pdf = scratch.Path("converted.pdf");
+    // The translation's header states its device (the picture) in whole millimetres, 60
+    // for a picture of 59.5: a frame measured through them would be 0.8 % too small. The
+    // reference shows the placeable header's box, which the picture's pixels cover.
     FrameOnPage frame;
-    ASSERT_TRUE(ConvertOntoPage(emfBytes, pdf, frame));
+    if (fixture.wmf) frame = {0, 0, converted.width * 0.75, converted.height * 0.75};
+    ASSERT_TRUE(ConvertOntoPage(converted.emf, pdf, frame));
     ASSERT_TRUE(ValidPdf(pdf));
 
     const GreyImage reference =

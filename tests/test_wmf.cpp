@@ -486,6 +486,45 @@ TEST(WmfTranslator, PlaceableHeaderGivesSizeAndMapping) {
     EXPECT_EQ(r[3].U32(12), 48u);
 }
 
+// A transfer covers the device pixels of its rectangle up to, not including, its far
+// edges, however many pixels a logical unit spans: its bounds, which place its picture,
+// end one pixel inside the far edges. Measured one logical unit inside them, a picture in
+// a placeable file's fine units would come out a pixel wider and higher than asked.
+TEST(WmfTranslator, TransfersCoverTheDevicePixelsOfTheirRectangle) {
+    struct TTransfer {
+        const char* Name;
+        std::int16_t Right, Bottom, UnitsPerInch; // the placeable box from (0, 0)
+        std::int16_t X, Y, Width, Height;         // the destination, logical units
+        std::array<std::int32_t, 4> Bounds;       // device pixels, inclusive
+    };
+    const TTransfer cases[] = {
+        {"a pixel a unit", 96, 96, 96, 10, 10, 10, 10, {10, 10, 19, 19}},
+        {"half an inch in 2540ths", 2540, 2540, 2540, 0, 0, 1270, 1270, {0, 0, 47, 47}},
+        // LibreOffice's picture of 96 x 64 pixels at (112.3, 52.3) in a 225 x 145 picture.
+        {"between pixels", 5944, 3828, 2540, 2972, 1384, 2539, 1693, {113, 52, 208, 116}},
+        {"less than a pixel", 2540, 2540, 2540, 100, 100, 10, 10, {4, 4, 4, 4}},
+    };
+    const TBytes dib = SmallDib(2, 2, 24, 0);
+    for (const TTransfer& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::uint16_t function : {META_STRETCHDIB, META_DIBSTRETCHBLT}) {
+            TWmfBuilder b;
+            TWmfParams params;
+            params.L(0x00CC0020);
+            if (function == META_STRETCHDIB) params.W(0); // colour usage
+            params.W(2).W(2).W(0).W(0).W(c.Height).W(c.Width).W(c.Y).W(c.X).Bytes(dib);
+            b.Record(function, params);
+            const TReadBack back(b.Placeable(0, 0, c.Right, c.Bottom, c.UnitsPerInch));
+            ASSERT_EQ(back.Records.size(), Preamble + 1) << Describe(back.Records);
+            const TRecordCopy& r = back.Records[Preamble];
+            EXPECT_EQ((std::array{std::int32_t(r.U32(8)), std::int32_t(r.U32(12)),
+                                  std::int32_t(r.U32(16)), std::int32_t(r.U32(20))}),
+                      c.Bounds)
+                << "function " << function;
+        }
+    }
+}
+
 TEST(WmfTranslator, PlainFilesTakeTheirSizeFromTheirWindowOrTheirDrawing) {
     struct TPlain {
         const char* Name;
