@@ -72,19 +72,10 @@ const Fixture kFixtures[] = {
      28.0},
     {"libreoffice_bitmap_opaque", false},
     {"libreoffice_bitmap_opaque", true},
-    {"libreoffice_bitmap_alpha",
-     false,
-     {},
-     "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
-     "then a SRCAND of the colours, is placed right but the pair is not combined into one "
-     "picture that fades from black to clear over the bar",
-     20.6},
-    {"libreoffice_bitmap_alpha",
-     true,
-     {},
-     "the same mask and colour pair through the translator comes out as a solid dark block "
-     "where LibreOffice's picture fades from black to clear over the bar",
-     23.8},
+    // The picture with alpha is a SRCPAINT of an 8-bit RLE mask and then a SRCAND of the
+    // colours: one picture with a soft mask, fading from black to clear over the bar.
+    {"libreoffice_bitmap_alpha", false},
+    {"libreoffice_bitmap_alpha", true},
     {"libreoffice_clip", false, {"Clipped"}},
     {"libreoffice_clip",
      true,
