@@ -52,10 +52,13 @@ constexpr const char* kLibreOfficeLayout =
 const Fixture kFixtures[] = {
     {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kLibreOfficeLayout},
     {"libreoffice_text_scripts", true, kScriptWords,
-     "the WMF's words (TEXTOUT in each script's ANSI code page, no advances) come out with "
-     "other widths than in the EMF (against the frame Καλημέρα 2.3 % wider, Hello 0.9 % "
-     "narrower), so that every glyph after the first misregisters",
-     44.3},
+     "LibreOffice draws its WMF 0.7 % smaller than the placeable header's box (its pictures "
+     "and bars end 1.5 pixels short at the right edge of 200); our drawing fills the box, "
+     "so its thin strokes lie a pixel from the reference's (the EMF twin's frame is read "
+     "from its own device millimetres, which shrink it alike); and the words' advances, "
+     "the face's in whole pixels as the system records them, differ from LibreOffice's "
+     "own layout by its kerning (Κα)",
+     42.6},
     {"libreoffice_text_rotated",
      false,
      {"Rotated", "Down"},
@@ -67,9 +70,8 @@ const Fixture kFixtures[] = {
     {"libreoffice_text_rotated",
      true,
      {"Rotated", "Down"},
-     "as the text-scripts WMF: the turned words without advances come out with other widths "
-     "than LibreOffice's, more glyphs misregistered the further along the line",
-     28.0},
+     "as the text-scripts WMF: LibreOffice's drawing 0.7 % smaller than the box",
+     20.7},
     {"libreoffice_bitmap_opaque", false},
     {"libreoffice_bitmap_opaque", true},
     // The picture with alpha is a SRCPAINT of an 8-bit RLE mask and then a SRCAND of the
@@ -80,9 +82,9 @@ const Fixture kFixtures[] = {
     {"libreoffice_clip",
      true,
      {"Clipped"},
-     "as the text-scripts WMF: the word without advances comes out with another width than "
-     "LibreOffice's",
-     7.9},
+     "as the text-scripts WMF: LibreOffice's drawing 0.7 % smaller than the box, the bars' "
+     "edges a pixel apart",
+     8.2},
 };
 
 std::string NameOf(const Fixture& fixture) {

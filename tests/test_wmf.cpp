@@ -8,6 +8,7 @@
 #include "pdf/metafile/WmfTranslator.h"
 #include "platform/EmfFormat.h"
 #include "platform/Exception.h"
+#include "platform/FontService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WmfBuilder.h"
 
@@ -588,6 +589,45 @@ TEST(WmfTranslator, PlainFilesTakeTheirSizeFromTheirWindowOrTheirDrawing) {
             for (const TField& f : c.Mapping[i].Fields)
                 EXPECT_EQ(back.Records[i].U32(f.Offset), f.Value) << "record " << i;
         }
+    }
+}
+
+// Text without advances is recorded with the advances the system lays it out with: each
+// character's advance in the face at the font's pixel size, rounded to whole pixels, in
+// logical units. For Arial at 8.99 mm in a file of 2540 units to the inch these are the
+// advances LibreOffice's own EMF export of the same words states (H 661, e 503, l 212).
+TEST(WmfTranslator, TextWithoutAdvancesGetsThoseOfItsFaceInWholePixels) {
+    std::string face = "Arial";
+    std::uint8_t style = 0;
+    if (!ResolveFontFace(face, style)) GTEST_SKIP() << "no face for Arial";
+    const auto font = [](std::uint8_t charSet) {
+        return TWmfParams({-899, 0, 0, 0, 400})
+            .Bytes(TBytes{0, 0, 0, charSet, 0, 0, 0, 0})
+            .Text(std::string("Arial\0", 6));
+    };
+    const struct {
+        const char* name;
+        std::uint8_t charSet;
+        std::vector<std::int32_t> dx; // empty: none
+    } cases[] = {
+        {"ANSI", 0, {661, 503, 212, 212, 503}},
+        {"a symbol font's bytes are glyph codes: left to the converter", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWmfBuilder b;
+        b.Record(META_CREATEFONTINDIRECT, font(c.charSet))
+            .Record(META_SELECTOBJECT, {0})
+            .Record(META_TEXTOUT, TWmfParams({5}).Text("Hello").W(100).W(10));
+        const TReadBack back(b.Placeable(0, 0, 2540, 2540, 2540));
+        const TRecordCopy& text = back.Records.back();
+        ASSERT_TRUE(text.Type == EMR_EXTTEXTOUTW || text.Type == EMR_EXTTEXTOUTA)
+            << Describe(back.Records);
+        const std::uint32_t at = text.U32(TextDx);
+        std::vector<std::int32_t> dx;
+        for (std::uint32_t i = 0; at != 0 && i < 5; ++i)
+            dx.push_back(std::int32_t(text.U32(at + 4 * i)));
+        EXPECT_EQ(dx, c.dx);
     }
 }
 

@@ -134,10 +134,44 @@ void TEmfTextOut::Play(const TEmfRecord& r) {
 
 // --- the font ----------------------------------------------------------------------------------
 
-// Chooses the page's font for the selected logical font, once per change. A face that is not
-// installed is set in one that covers the font's character set: Arial where it does, as
-// the system's font mapper picks a plain sans face for missing Latin, Greek and Cyrillic
-// faces, else the first face installed for that set.
+// A face that is not installed is set in one that covers the font's character set: Arial
+// where it does, as the system's font mapper picks a plain sans face for missing Latin,
+// Greek and Cyrillic faces, else the first face installed for that set.
+TFaceChoice ChooseFace(const TLogFont& font) {
+    TFaceChoice choice;
+    const std::string face = FaceNameUTF8(font.FaceName.substr(0, LogFontFaceChars));
+    const std::string upper = UpperAscii(face);
+    std::uint8_t c = font.CharSet;
+    if (upper == "WINGDINGS") c = 2;
+
+    bool substitute = upper == "HELVETICA" && c != 0;
+    // Helvetica in the ANSI set is one of the page's standard fonts: it needs no face.
+    choice.Standard = upper == "HELVETICA" && c == 0;
+    std::string alt;
+    if (!choice.Standard && !IsTrueTypeFace(face, c)) {
+        if (c == SystemDefaultCharset && IsTrueTypeFace(face, 1)) {
+            c = 1;
+        } else {
+            alt = IsTrueTypeFace("Arial", c) ? std::string("Arial") : FindFontForCharset(c);
+            substitute = true;
+        }
+    }
+    choice.FontCharSet = c;
+    choice.Name = face;
+    if (substitute) {
+        if (upper == "COURIER")
+            choice.Name = "Courier New", choice.Charset = c;
+        else if (upper == "TIMES")
+            choice.Name = "Times New Roman", choice.Charset = c;
+        else if (!alt.empty())
+            choice.Name = alt, choice.Charset = c;
+        else
+            choice.Name = "Arial";
+    }
+    return choice;
+}
+
+// Chooses the page's font for the selected logical font, once per change.
 void TEmfTextOut::SelectFont() {
     if (!P.FStateDirty) return;
     P.FStateDirty = false;
@@ -148,23 +182,8 @@ void TEmfTextOut::SelectFont() {
     if (font.Underline) style.Include(fsUnderline);
     if (font.StrikeOut) style.Include(fsStrikeOut);
 
-    const std::string face = FaceNameUTF8(font.FaceName.substr(0, LogFontFaceChars));
-    const std::string upper = UpperAscii(face);
-    std::uint8_t c = font.CharSet;
-    if (upper == "WINGDINGS") c = font.CharSet = 2;
-
-    bool substitute = upper == "HELVETICA" && c != 0;
-    // Helvetica in the ANSI set is one of the page's standard fonts: it needs no face.
-    const bool standard = upper == "HELVETICA" && c == 0;
-    std::string alt;
-    if (!standard && !IsTrueTypeFace(face, c)) {
-        if (c == SystemDefaultCharset && IsTrueTypeFace(face, 1)) {
-            c = font.CharSet = 1;
-        } else {
-            alt = IsTrueTypeFace("Arial", c) ? std::string("Arial") : FindFontForCharset(c);
-            substitute = true;
-        }
-    }
+    const TFaceChoice choice = ChooseFace(font);
+    font.CharSet = choice.FontCharSet;
 
     // The em in logical units: a negative height is the em itself, a positive one the cell.
     double em;
@@ -177,18 +196,8 @@ void TEmfTextOut::SelectFont() {
     const double size =
         em * 72.0 / TMetafile::ReferencePixelsPerInch * WorldHeightScale() * P.YSizeScale();
 
-    std::string name = face;
-    std::uint8_t charset = 0;
-    if (substitute) {
-        if (upper == "COURIER")
-            name = "Courier New", charset = c;
-        else if (upper == "TIMES")
-            name = "Times New Roman", charset = c;
-        else if (!alt.empty())
-            name = alt, charset = c;
-        else
-            name = "Arial";
-    }
+    const std::string& name = choice.Name;
+    const std::uint8_t charset = choice.Charset;
     FPage.SetActiveFont(name, style, size, charset);
 
     // A font of a given width is the face stretched so that its average character is that
