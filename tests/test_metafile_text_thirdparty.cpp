@@ -59,14 +59,7 @@ const Fixture kFixtures[] = {
      "the face's in whole pixels as the system records them, differ from LibreOffice's "
      "own layout by its kerning (Κα)",
      42.6},
-    {"libreoffice_text_rotated",
-     false,
-     {"Rotated", "Down"},
-     "along the turned line the glyphs run about 1.7 % shorter than the record's advances put "
-     "them (the d 1.5 pt nearer the R than in LibreOffice's PDF of the file): the even "
-     "character spacing that stands for the advances is -0.012 em where the first six "
-     "advances ask -0.003 em, as if the last glyph's short advance were spread over the line",
-     27.3},
+    {"libreoffice_text_rotated", false, {"Rotated", "Down"}, nullptr, 15.3, kLibreOfficeLayout},
     {"libreoffice_text_rotated",
      true,
      {"Rotated", "Down"},

@@ -393,6 +393,17 @@ double TEmfTextOut::NaturalWidth(const TText& text) {
     return em * state.Size * state.WidthScale * FPage.Factor();
 }
 
+// The text's last character or glyph alone.
+TEmfTextOut::TText TEmfTextOut::LastOf(const TText& text) {
+    TText last;
+    last.GlyphMode = text.GlyphMode;
+    if (text.GlyphMode)
+        last.Glyphs.push_back(text.Glyphs.back());
+    else
+        last.Chars.push_back(text.Chars.back());
+    return last;
+}
+
 // The point the text starts from: the reference point, or with TA_UPDATECP the current
 // position, which then moves by the text's length along its direction (back for right
 // alignment, not at all for centred text).
@@ -492,6 +503,14 @@ void TEmfTextOut::ExtTextOut(const TEmfRecord& r, bool wide) {
                     sum += dx;
                 }
                 width = std::clamp(sum * scale, -PageLimit, PageLimit);
+                // The last advance places no glyph, only the position after the text, and
+                // producers often state it short (the last glyph's ink rather than its
+                // advance). The page spreads the difference between the advances and the
+                // glyphs' own widths evenly over each run: a short last advance would pull
+                // every glyph before it together. The last glyph keeps its own width
+                // there; the text's width stays the record's.
+                advances.back() =
+                    float(std::clamp(NaturalWidth(LastOf(text)), -PageLimit, PageLimit));
             }
             const double turn = Orientation();
             const TPointL start = StartPoint(reference, width, turn);

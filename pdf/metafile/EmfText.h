@@ -69,6 +69,7 @@ private:
     double HeightScale() const;
     double Orientation() const;
     double NaturalWidth(const TText& text);
+    static TText LastOf(const TText& text);
     emf::TPointL StartPoint(emf::TPointL reference, double width, double turn);
     TPlacement Place(TExtPoint at, double width, int hAlign, int vAlign, double turn) const;
     void Output(const TPlacement& at, double turn, const TText& text,
