@@ -88,6 +88,15 @@ bool HasChar(const TTTFData& data, char16_t c) {
         [](const TTTFData::Char& a, const TTTFData::Char& b) { return a.Char < b.Char; });
 }
 
+// `count` characters of `width` bytes from `at`, checked against the record before the
+// length is narrowed: a count near the largest would wrap around to a short length.
+std::span<const std::uint8_t> TextBytes(const TEmfRecord& r, std::uint32_t at, std::uint32_t count,
+                                        std::uint32_t width) {
+    const std::uint64_t length = std::uint64_t(count) * width;
+    r.Require(at, length);
+    return r.Slice(at, std::uint32_t(length));
+}
+
 // Characters that show ink: those a face must have for the text to print.
 bool Visible(char16_t c) {
     return c > 0x20 && c != 0xA0 && !(c >= 0x7F && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF);
@@ -456,7 +465,7 @@ void TEmfTextOut::ExtTextOut(const TEmfRecord& r, bool wide) {
     std::span<const std::uint8_t> bytes;
     if (count > 0) {
         const std::uint32_t at = r.U32(TextString);
-        bytes = r.Slice(at, wide ? 2 * count : count);
+        bytes = TextBytes(r, at, count, wide ? 2 : 1);
         if (const std::uint32_t dx = r.U32(TextDx); dx != 0) {
             // With ETO_PDY each character has an x and a y advance; the text runs along x.
             const std::uint32_t stride = (options & ETO_PDY) ? 8 : 4;
@@ -534,7 +543,7 @@ void TEmfTextOut::SmallTextOut(const TEmfRecord& r) {
     const TRectL rect = hasRect ? r.Rect(SmallRect) : TRectL{0, 0, -1, -1};
     const std::uint32_t at = SmallRect + (hasRect ? 16 : 0);
     const bool small = (options & ETO_SMALL_CHARS) != 0;
-    const std::span<const std::uint8_t> bytes = r.Slice(at, small ? count : 2 * count);
+    const std::span<const std::uint8_t> bytes = TextBytes(r, at, count, small ? 1 : 2);
     const auto unit = [&](std::uint32_t i) {
         return std::uint16_t(small ? bytes[i] : bytes[2 * i] | bytes[2 * i + 1] << 8);
     };
