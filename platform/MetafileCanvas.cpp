@@ -155,13 +155,23 @@ struct TMetafileCanvas::TDeviceState {
     // alignment in a cell as high as the font, the ascent taken as four fifths of it.
     TDeviceBox TextBox(std::int32_t x, std::int32_t y, const std::vector<std::int32_t>& dx,
                        bool pdy) const;
-    // The pixels a bit-block transfer covers: its far edges are not.
+    // The pixels a bit-block transfer covers: its destination is mapped to the device and
+    // covers the pixels from its near edges up to, not including, its far ones. The far
+    // edges therefore come one device pixel inwards, however many pixels a logical unit
+    // spans: one logical unit inwards would leave a transfer in a scaled mapping a pixel
+    // wider than its rectangle.
     TDeviceBox BltBox(const TBltArea& dest) const {
-        const auto inward = [](std::int32_t extent) {
-            return extent > 0 ? 1 : extent < 0 ? -1 : 0;
+        const auto inward = [&](std::int32_t extent, double ux, double uy) {
+            if (extent == 0) return 0.0;
+            const emf::TDevicePoint a = Dc.Mapping.ToDevice(dest.X, dest.Y);
+            const emf::TDevicePoint b = Dc.Mapping.ToDevice(dest.X + ux, dest.Y + uy);
+            const double pixelsPerUnit = std::hypot(b.X - a.X, b.Y - a.Y);
+            const double units = std::abs(double(extent));
+            const double pixel = pixelsPerUnit > 0 ? std::min(units, 1 / pixelsPerUnit) : units;
+            return extent > 0 ? pixel : -pixel;
         };
-        return Box(dest.X, dest.Y, double(dest.X) + dest.Width - inward(dest.Width),
-                   double(dest.Y) + dest.Height - inward(dest.Height));
+        return Box(dest.X, dest.Y, double(dest.X) + dest.Width - inward(dest.Width, 1, 0),
+                   double(dest.Y) + dest.Height - inward(dest.Height, 0, 1));
     }
     // A text record's fixed values for a call, and the box it draws over.
     emf::TTextOut TextOut(const TTextCall& call, std::size_t chars) const;

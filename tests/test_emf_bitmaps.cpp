@@ -725,6 +725,89 @@ TEST(EmfBitmaps, MaskBltMasks) {
     }
 }
 
+// A grey mask and then the colours on the same place, combined with the page (SRCPAINT
+// then SRCAND, or SRCAND then SRCPAINT): one picture, the colours with the mask as their
+// opacity. Anything else about the second record keeps the two apart.
+TEST(EmfBitmaps, MaskAndColourPairBecomesOnePictureWithASoftMask) {
+    const TColor grey = RGBColor(128, 128, 128);
+    const Dib opaqueInWhite = MakeDib(Picture({{White, grey, Black}}), Rgb24);
+    const Dib opaqueInBlack = MakeDib(Picture({{Black, RGBColor(127, 127, 127), White}}), Rgb24);
+    const Dib colours = MakeDib(Picture({{Red, Blue, White}}), Rgb24);
+    const Dib colourful = MakeDib(Picture({{Red, Green, Blue}}), Rgb24);
+    // 1 bit, bottom-up: black, white, white (a palette of black and white).
+    Dib bits;
+    bits.info = {40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0};
+    bits.info.resize(40, 0);
+    bits.info.insert(bits.info.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    bits.bits = {0x60, 0, 0, 0};
+    const auto stretch = [](const Dib& dib, std::uint32_t rop, Point dest = {0, 0}) {
+        return Record(DibRecord()
+                          .Bounds({dest.x, dest.y, dest.x + 2, dest.y})
+                          .Dest(dest)
+                          .SourceSize({3, 1})
+                          .Size({3, 1})
+                          .With(&dib)
+                          .Operation(rop));
+    };
+    const auto blt = [](const Dib& dib, std::uint32_t rop) {
+        return Record(Blt().Bounds({0, 0, 2, 0}).Size({3, 1}).Operation(rop).With(&dib));
+    };
+    const std::string halfOpaque("\xFF\x80\x00", 3);
+    const struct {
+        const char* name;
+        std::vector<Bytes> records;
+        // Images in the document, soft masks included; apart, each picture whose operation
+        // combines it with the page has a colour-key mask.
+        int images;
+        std::string alpha; // the soft mask's samples; empty: none
+    } cases[] = {
+        {"mask ORed in, colours ANDed in",
+         {stretch(opaqueInWhite, emf::SRCPAINT), stretch(colours, emf::SRCAND)},
+         2,
+         halfOpaque},
+        {"mask ANDed in, colours ORed in, as blts",
+         {blt(opaqueInBlack, emf::SRCAND), blt(colours, emf::SRCPAINT)},
+         2,
+         halfOpaque},
+        {"a two-colour mask",
+         {stretch(bits, emf::SRCAND), stretch(colours, emf::SRCPAINT)},
+         2,
+         std::string("\xFF\x00\x00", 3)},
+        {"a mask opaque all over",
+         {stretch(MakeDib(Picture({{White, White, White}}), Rgb24), emf::SRCPAINT),
+          stretch(colours, emf::SRCAND)},
+         1,
+         ""},
+        {"the colours elsewhere",
+         {stretch(opaqueInWhite, emf::SRCPAINT), stretch(colours, emf::SRCAND, {5, 0})},
+         4,
+         ""},
+        {"the colours copied",
+         {stretch(opaqueInWhite, emf::SRCPAINT), stretch(colours, emf::SRCCOPY)},
+         3,
+         ""},
+        {"a first picture in colour",
+         {stretch(colourful, emf::SRCPAINT), stretch(colours, emf::SRCAND)},
+         4,
+         ""},
+    };
+    for (const auto& c : cases) {
+        Converted converted(Metafile(c.records));
+        ASSERT_EQ(converted.Images(), c.images) << c.name;
+        const std::string pdf = converted.Finish();
+        ASSERT_TRUE(ValidPdf(pdf)) << c.name;
+        const std::string bytes = ReadFile(pdf);
+        EXPECT_EQ(bytes.find("/SMask ") != std::string::npos, !c.alpha.empty()) << c.name;
+        if (c.alpha.empty()) continue;
+        EXPECT_EQ(Samples(pdf), (std::vector<TColor>{Red, Blue, White})) << c.name;
+        EXPECT_EQ(Inflate(StreamWithKey(bytes, "/DeviceGray")), c.alpha) << c.name;
+    }
+    // The record after the pair is played.
+    Converted three(Metafile({stretch(opaqueInWhite, emf::SRCPAINT), stretch(colours, emf::SRCAND),
+                              stretch(colours, emf::SRCCOPY, {5, 0})}));
+    EXPECT_EQ(three.Images(), 3);
+}
+
 // TRANSPARENTBLT: the transparent colour becomes a mask, the page shows through it.
 TEST(EmfBitmaps, TheTransparentColourShowsThePage) {
     const Dib dib = MakeDib(Quarters(), Rgb24);

@@ -454,6 +454,29 @@ TEST(EmfText, CharactersAdvancesAndGlyphs) {
         EXPECT_EQ(textLines(Play(c.metafile)), c.expected) << c.name;
 }
 
+// The last advance places no glyph: producers state it short (the last glyph's ink), and
+// spread with the others over the run it would pull every glyph before it together. "AA"
+// at 16 pixels to the em with advances of 11 and 10 pixels: the first A asks 0.6875 em
+// for its 0.667, which the run's spacing gives it; the short last one asks nothing.
+TEST(EmfText, TheLastAdvanceDoesNotSpaceTheText) {
+    ASSERT_TRUE(TestFaces());
+    for (const double turn : {0.0, 25.0}) {
+        SCOPED_TRACE(turn);
+        const Lines lines = Play(Record([&](Canvas& c) {
+            c.SetBkMode(emf::TRANSPARENT);
+            TLogFont font = Font(u"Arial");
+            font.Escapement = font.Orientation = std::int32_t(turn * 10);
+            Select(c, font);
+            c.ExtTextOut(100, 40, 0, u"AA", {11, 10});
+        }));
+        // The character spacing written right before the text.
+        const auto text = std::find(lines.begin(), lines.end(), "(AA) Tj");
+        ASSERT_TRUE(text != lines.end() && text != lines.begin());
+        ASSERT_TRUE(text[-1].ends_with(" Tc")) << text[-1];
+        EXPECT_NEAR(std::stod(text[-1]), (11.0 / 16 - 0.667) / 2, 0.001);
+    }
+}
+
 TEST(EmfText, SmallTextOutPlacementAndClip) {
     ASSERT_TRUE(TestFaces());
     const auto small = [](std::uint32_t align, std::uint32_t options, emf::TRectL rect = {}) {

@@ -52,47 +52,32 @@ constexpr const char* kLibreOfficeLayout =
 const Fixture kFixtures[] = {
     {"libreoffice_text_scripts", false, kScriptWords, nullptr, 19.3, kLibreOfficeLayout},
     {"libreoffice_text_scripts", true, kScriptWords,
-     "the WMF's words (TEXTOUT in each script's ANSI code page, no advances) come out with "
-     "other widths than in the EMF (against the frame Καλημέρα 2.3 % wider, Hello 0.9 % "
-     "narrower), so that every glyph after the first misregisters",
-     44.3},
-    {"libreoffice_text_rotated",
-     false,
-     {"Rotated", "Down"},
-     "along the turned line the glyphs run about 1.7 % shorter than the record's advances put "
-     "them (the d 1.5 pt nearer the R than in LibreOffice's PDF of the file): the even "
-     "character spacing that stands for the advances is -0.012 em where the first six "
-     "advances ask -0.003 em, as if the last glyph's short advance were spread over the line",
-     27.3},
+     "LibreOffice draws its WMF 0.7 % smaller than the placeable header's box (its pictures "
+     "and bars end 1.5 pixels short at the right edge of 200); our drawing fills the box, "
+     "so its thin strokes lie a pixel from the reference's (the EMF twin's frame is read "
+     "from its own device millimetres, which shrink it alike); and the words' advances, "
+     "the face's in whole pixels as the system records them, differ from LibreOffice's "
+     "own layout by its kerning (Κα)",
+     42.6},
+    {"libreoffice_text_rotated", false, {"Rotated", "Down"}, nullptr, 15.3, kLibreOfficeLayout},
     {"libreoffice_text_rotated",
      true,
      {"Rotated", "Down"},
-     "as the text-scripts WMF: the turned words without advances come out with other widths "
-     "than LibreOffice's, more glyphs misregistered the further along the line",
-     37.8},
+     "as the text-scripts WMF: LibreOffice's drawing 0.7 % smaller than the box",
+     20.7},
     {"libreoffice_bitmap_opaque", false},
-    {"libreoffice_bitmap_opaque",
-     true,
-     {},
-     "the pictures through the translator come out a pixel or two (at 96 dpi) larger than "
-     "their records ask (the right one 97 x 66 where the record asks 96 x 64, and LibreOffice "
-     "draws it 94 across), so each block's edges miss by a pixel or two",
-     9.7},
-    {"libreoffice_bitmap_alpha",
-     false,
-     {},
-     "the picture with alpha, which LibreOffice writes as a SRCPAINT of an 8-bit RLE mask and "
-     "then a SRCAND of the colours, is placed right but the pair is not combined into one "
-     "picture that fades from black to clear over the bar",
-     20.6},
-    {"libreoffice_bitmap_alpha",
-     true,
-     {},
-     "the same mask and colour pair through the translator comes out as a solid dark block "
-     "where LibreOffice's picture fades from black to clear over the bar",
-     23.8},
+    {"libreoffice_bitmap_opaque", true},
+    // The picture with alpha is a SRCPAINT of an 8-bit RLE mask and then a SRCAND of the
+    // colours: one picture with a soft mask, fading from black to clear over the bar.
+    {"libreoffice_bitmap_alpha", false},
+    {"libreoffice_bitmap_alpha", true},
     {"libreoffice_clip", false, {"Clipped"}},
-    {"libreoffice_clip", true, {"Clipped"}},
+    {"libreoffice_clip",
+     true,
+     {"Clipped"},
+     "as the text-scripts WMF: LibreOffice's drawing 0.7 % smaller than the box, the bars' "
+     "edges a pixel apart",
+     8.2},
 };
 
 std::string NameOf(const Fixture& fixture) {
@@ -108,13 +93,20 @@ void PrintTo(const Fixture& fixture, std::ostream* out) {
 // down to them, so that its edges are smoothed over as many pixels as theirs.
 constexpr int kRenderWidth = 800;
 
-// The enhanced metafile the converter gets for the fixture.
-std::string EmfOf(const Fixture& fixture, const std::string& base) {
+// The enhanced metafile the converter gets for the fixture, and for a WMF the picture's
+// size in pixels of the reference device, which the translation puts at the page's corner.
+struct Converted {
+    std::string emf;
+    int width = 0, height = 0;
+};
+
+Converted EmfOf(const Fixture& fixture, const std::string& base) {
     const std::string bytes = ReadFile(base + (fixture.wmf ? ".wmf" : ".emf"));
-    if (!fixture.wmf) return bytes;
+    if (!fixture.wmf) return {bytes};
     const wmf::TWmfTranslation translation = wmf::TranslateWmf(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    return std::string(translation.Emf.begin(), translation.Emf.end());
+    return {std::string(translation.Emf.begin(), translation.Emf.end()), translation.Width,
+            translation.Height};
 }
 
 class ThirdPartyTextMetafile : public ::testing::TestWithParam<Fixture> {
@@ -132,13 +124,17 @@ protected:
 TEST_P(ThirdPartyTextMetafile, LooksAsLibreOfficeDrawsIt) {
     const Fixture& fixture = GetParam();
     const std::string base = std::string("tests/fixtures/metafiles/") + fixture.name;
-    const std::string emfBytes = EmfOf(fixture, base);
-    ASSERT_FALSE(emfBytes.empty()) << base;
+    const Converted converted = EmfOf(fixture, base);
+    ASSERT_FALSE(converted.emf.empty()) << base;
 
     ScratchDir scratch;
     const std::string pdf = scratch.Path("converted.pdf");
+    // The translation's header states its device (the picture) in whole millimetres, 60
+    // for a picture of 59.5: a frame measured through them would be 0.8 % too small. The
+    // reference shows the placeable header's box, which the picture's pixels cover.
     FrameOnPage frame;
-    ASSERT_TRUE(ConvertOntoPage(emfBytes, pdf, frame));
+    if (fixture.wmf) frame = {0, 0, converted.width * 0.75, converted.height * 0.75};
+    ASSERT_TRUE(ConvertOntoPage(converted.emf, pdf, frame));
     ASSERT_TRUE(ValidPdf(pdf));
 
     const GreyImage reference =

@@ -8,6 +8,7 @@
 #include "pdf/metafile/WmfTranslator.h"
 #include "platform/EmfFormat.h"
 #include "platform/Exception.h"
+#include "platform/FontService.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WmfBuilder.h"
 
@@ -486,6 +487,45 @@ TEST(WmfTranslator, PlaceableHeaderGivesSizeAndMapping) {
     EXPECT_EQ(r[3].U32(12), 48u);
 }
 
+// A transfer covers the device pixels of its rectangle up to, not including, its far
+// edges, however many pixels a logical unit spans: its bounds, which place its picture,
+// end one pixel inside the far edges. Measured one logical unit inside them, a picture in
+// a placeable file's fine units would come out a pixel wider and higher than asked.
+TEST(WmfTranslator, TransfersCoverTheDevicePixelsOfTheirRectangle) {
+    struct TTransfer {
+        const char* Name;
+        std::int16_t Right, Bottom, UnitsPerInch; // the placeable box from (0, 0)
+        std::int16_t X, Y, Width, Height;         // the destination, logical units
+        std::array<std::int32_t, 4> Bounds;       // device pixels, inclusive
+    };
+    const TTransfer cases[] = {
+        {"a pixel a unit", 96, 96, 96, 10, 10, 10, 10, {10, 10, 19, 19}},
+        {"half an inch in 2540ths", 2540, 2540, 2540, 0, 0, 1270, 1270, {0, 0, 47, 47}},
+        // LibreOffice's picture of 96 x 64 pixels at (112.3, 52.3) in a 225 x 145 picture.
+        {"between pixels", 5944, 3828, 2540, 2972, 1384, 2539, 1693, {113, 52, 208, 116}},
+        {"less than a pixel", 2540, 2540, 2540, 100, 100, 10, 10, {4, 4, 4, 4}},
+    };
+    const TBytes dib = SmallDib(2, 2, 24, 0);
+    for (const TTransfer& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::uint16_t function : {META_STRETCHDIB, META_DIBSTRETCHBLT}) {
+            TWmfBuilder b;
+            TWmfParams params;
+            params.L(0x00CC0020);
+            if (function == META_STRETCHDIB) params.W(0); // colour usage
+            params.W(2).W(2).W(0).W(0).W(c.Height).W(c.Width).W(c.Y).W(c.X).Bytes(dib);
+            b.Record(function, params);
+            const TReadBack back(b.Placeable(0, 0, c.Right, c.Bottom, c.UnitsPerInch));
+            ASSERT_EQ(back.Records.size(), Preamble + 1) << Describe(back.Records);
+            const TRecordCopy& r = back.Records[Preamble];
+            EXPECT_EQ((std::array{std::int32_t(r.U32(8)), std::int32_t(r.U32(12)),
+                                  std::int32_t(r.U32(16)), std::int32_t(r.U32(20))}),
+                      c.Bounds)
+                << "function " << function;
+        }
+    }
+}
+
 TEST(WmfTranslator, PlainFilesTakeTheirSizeFromTheirWindowOrTheirDrawing) {
     struct TPlain {
         const char* Name;
@@ -549,6 +589,45 @@ TEST(WmfTranslator, PlainFilesTakeTheirSizeFromTheirWindowOrTheirDrawing) {
             for (const TField& f : c.Mapping[i].Fields)
                 EXPECT_EQ(back.Records[i].U32(f.Offset), f.Value) << "record " << i;
         }
+    }
+}
+
+// Text without advances is recorded with the advances the system lays it out with: each
+// character's advance in the face at the font's pixel size, rounded to whole pixels, in
+// logical units. For Arial at 8.99 mm in a file of 2540 units to the inch these are the
+// advances LibreOffice's own EMF export of the same words states (H 661, e 503, l 212).
+TEST(WmfTranslator, TextWithoutAdvancesGetsThoseOfItsFaceInWholePixels) {
+    std::string face = "Arial";
+    std::uint8_t style = 0;
+    if (!ResolveFontFace(face, style)) GTEST_SKIP() << "no face for Arial";
+    const auto font = [](std::uint8_t charSet) {
+        return TWmfParams({-899, 0, 0, 0, 400})
+            .Bytes(TBytes{0, 0, 0, charSet, 0, 0, 0, 0})
+            .Text(std::string("Arial\0", 6));
+    };
+    const struct {
+        const char* name;
+        std::uint8_t charSet;
+        std::vector<std::int32_t> dx; // empty: none
+    } cases[] = {
+        {"ANSI", 0, {661, 503, 212, 212, 503}},
+        {"a symbol font's bytes are glyph codes: left to the converter", 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWmfBuilder b;
+        b.Record(META_CREATEFONTINDIRECT, font(c.charSet))
+            .Record(META_SELECTOBJECT, {0})
+            .Record(META_TEXTOUT, TWmfParams({5}).Text("Hello").W(100).W(10));
+        const TReadBack back(b.Placeable(0, 0, 2540, 2540, 2540));
+        const TRecordCopy& text = back.Records.back();
+        ASSERT_TRUE(text.Type == EMR_EXTTEXTOUTW || text.Type == EMR_EXTTEXTOUTA)
+            << Describe(back.Records);
+        const std::uint32_t at = text.U32(TextDx);
+        std::vector<std::int32_t> dx;
+        for (std::uint32_t i = 0; at != 0 && i < 5; ++i)
+            dx.push_back(std::int32_t(text.U32(at + 4 * i)));
+        EXPECT_EQ(dx, c.dx);
     }
 }
 

@@ -115,6 +115,7 @@ TPointL TEMWParser::GetMetafileSize() const {
 }
 
 void TEMWParser::ResetState() {
+    FPairedRecord = nullptr;
     FMapMode = MM_TEXT;
     FWindowOrg = FViewportOrg = {};
     FWindowExt = FViewportExt = {};
@@ -172,6 +173,11 @@ void TEMWParser::PlayRecord(const TEmfRecord& record) {
 }
 
 void TEMWParser::Dispatch(const TEmfRecord& r) {
+    if (FPairedRecord) {
+        const bool paired = r.Bytes().data() == FPairedRecord;
+        FPairedRecord = nullptr;
+        if (paired) return;
+    }
     const std::uint32_t type = r.Type();
     if (FInPath && IsTextRecord(type)) return; // no text inside a path bracket
     if (FInText && !KeepsTextMode(type)) SetTextMode(false);

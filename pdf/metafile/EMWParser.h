@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct TDib;
 namespace emf {
 struct TDibRef;  // where a bitmap record keeps its DIB
 struct TPicture; // a bitmap record's pixels on their way to the document
+struct TPlaced;  // a bitmap record's picture, raster operation and place
 } // namespace emf
 
 // A page value held within what PDF readers can hold.
@@ -188,6 +190,9 @@ private:
     TDib ReadRecordDib(const emf::TEmfRecord& r, const emf::TDibRef& dib, std::uint32_t usage,
                        bool keepAlpha, std::uint32_t firstRow = 0,
                        std::uint32_t rowCount = UINT32_MAX) const;
+    std::optional<emf::TPlaced> ReadPlaced(const emf::TEmfRecord& r) const;
+    void DrawPlaced(const emf::TEmfRecord& r, emf::TPlaced& placed);
+    bool DrawMaskedPair(const emf::TEmfRecord& r, emf::TPlaced& mask);
     void Operate(emf::TPicture& picture, std::uint32_t rop) const;
     void MaskPicture(const emf::TEmfRecord& r, emf::TPicture& picture, std::uint32_t rop) const;
     int AddPicture(emf::TPicture& picture);
@@ -235,6 +240,8 @@ private:
     // the path's lines behind the "q" that opens the clip.
     std::size_t FPathMark = 0;
     std::size_t FRecordCount = 0;
+    // The colour record of a mask and colour pair, drawn with its mask: it is not played.
+    const std::uint8_t* FPairedRecord = nullptr;
     bool FStateDirty;
 };
 

@@ -28,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace folianth {
 
@@ -47,6 +48,14 @@ struct TPicture {
     std::vector<std::uint8_t> Alpha;       // opacity per pixel, rows top-down; empty: opaque
     TColor Transparent = -1;               // the colour that lets the page show through
     bool MirrorX = false, MirrorY = false; // the source rectangle runs backwards
+};
+
+// A record's picture before its raster operation, the operation, and where it goes.
+struct TPlaced {
+    TPicture Picture;
+    std::uint32_t Rop = 0;
+    TRectL Bounds;
+    TPointL Dest, Size;
 };
 
 } // namespace emf
@@ -236,6 +245,34 @@ void Blend(TPicture& picture, std::uint8_t constant, bool perPixel) {
 bool BlackAndWhite(const TBitmap& bitmap) {
     const TColor a = bitmap.PaletteEntry(0), b = bitmap.PaletteEntry(1);
     return (a == Black && b == White) || (a == White && b == Black);
+}
+
+// Whether every pixel is a grey (red, green and blue alike): what a mask is drawn in.
+bool Grey(const TPicture& picture) {
+    const TBitmap& bitmap = picture.Bitmap;
+    const auto grey = [](TColor c) {
+        return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+    };
+    if (bitmap.PixelFormat() == TPixelFormat::pf1bit)
+        return grey(bitmap.PaletteEntry(0)) && grey(bitmap.PaletteEntry(1));
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+    return true;
+}
+
+// The grey level of a pixel of a grey picture.
+std::uint8_t GreyLevel(const TBitmap& bitmap, int x, int y) {
+    if (bitmap.PixelFormat() == TPixelFormat::pf1bit)
+        return GetRValue(bitmap.PaletteEntry(Bit(bitmap, x, y) ? 1 : 0));
+    return bitmap.ScanLine(y)[x * 3];
+}
+
+bool SamePlace(const TPlaced& a, const TPlaced& b) {
+    return a.Dest.X == b.Dest.X && a.Dest.Y == b.Dest.Y && a.Size.X == b.Size.X &&
+           a.Size.Y == b.Size.Y;
 }
 
 std::int32_t FarEdge(std::int32_t origin, std::int32_t extent) {
@@ -510,11 +547,13 @@ void TEMWParser::BitBlt(const TEmfRecord& r) {
     // The fill colour is the brush's while the record paints.
     const bool text = FInText;
     if (text) SetTextMode(false);
-    if (blt.Dib.Present()) {
+    if (!mask && blt.Dib.Present()) {
+        if (std::optional<TPlaced> placed = ReadPlaced(r)) DrawPlaced(r, *placed);
+    } else if (blt.Dib.Present()) {
         TPicture picture =
             CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, blt.Size.X, blt.Size.Y);
         picture.MirrorX = picture.MirrorY = false;
-        if (mask) MaskPicture(r, picture, blt.Operation);
+        MaskPicture(r, picture, blt.Operation);
         Operate(picture, blt.Operation);
         ShowPicture(picture, blt.Bounds, true, blt.Dest, blt.Size);
     } else {
@@ -533,11 +572,7 @@ void TEMWParser::StretchBlt(const TEmfRecord& r) {
             PatternFill(blt.Dest, blt.Size, blt.Operation);
         return;
     }
-    const TPointL sourceSize = r.Point(SourceSizeAt);
-    TPicture picture =
-        CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, sourceSize.X, sourceSize.Y);
-    Operate(picture, blt.Operation);
-    ShowPicture(picture, blt.Bounds, true, blt.Dest, blt.Size);
+    if (std::optional<TPlaced> placed = ReadPlaced(r)) DrawPlaced(r, *placed);
 }
 
 // The bits may hold only some of the DIB's rows: `scans` of them from `startScan`, counted
@@ -558,15 +593,91 @@ void TEMWParser::SetDIBitsToDevice(const TEmfRecord& r) {
 }
 
 void TEMWParser::StretchDIBits(const TEmfRecord& r) {
-    const TDibRecord record = ReadDibRecord(r, StretchDIBitsSize);
-    std::uint32_t rop = r.U32(StretchOperationAt);
-    const TPointL size = r.Point(StretchDestSizeAt);
-    if (!record.Dib.Present() || FInPath) return;
-    if (rop == CopyLikeOperation) rop = SRCCOPY;
-    TPicture picture =
-        CutDib(ReadRecordDib(r, record.Dib, record.Usage, false), record.Source, record.SourceSize);
-    Operate(picture, rop);
-    ShowPicture(picture, record.Bounds, true, record.Dest, size);
+    if (FInPath) return;
+    if (std::optional<TPlaced> placed = ReadPlaced(r)) DrawPlaced(r, *placed);
+}
+
+// The records that draw a DIB through a raster operation: BITBLT (a named operation and a
+// destination of some size), STRETCHBLT and STRETCHDIBITS. None for other records and for
+// these without a DIB.
+std::optional<TPlaced> TEMWParser::ReadPlaced(const TEmfRecord& r) const {
+    switch (r.Type()) {
+    case EMR_BITBLT: {
+        const TBlt blt = ReadBlt(r, BitBltSize);
+        if (!blt.Dib.Present() || !IsNamedOperation(blt.Operation) || Empty(blt.Size))
+            return std::nullopt;
+        TPicture picture =
+            CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, blt.Size.X, blt.Size.Y);
+        picture.MirrorX = picture.MirrorY = false;
+        return TPlaced{std::move(picture), blt.Operation, blt.Bounds, blt.Dest, blt.Size};
+    }
+    case EMR_STRETCHBLT: {
+        const TBlt blt = ReadBlt(r, StretchBltSize);
+        if (!blt.Dib.Present()) return std::nullopt;
+        const TPointL sourceSize = r.Point(SourceSizeAt);
+        return TPlaced{
+            CutSource(ReadRecordDib(r, blt.Dib, blt.Usage, false), blt, sourceSize.X, sourceSize.Y),
+            blt.Operation, blt.Bounds, blt.Dest, blt.Size};
+    }
+    case EMR_STRETCHDIBITS: {
+        const TDibRecord record = ReadDibRecord(r, StretchDIBitsSize);
+        const std::uint32_t rop = r.U32(StretchOperationAt);
+        const TPointL size = r.Point(StretchDestSizeAt);
+        if (!record.Dib.Present()) return std::nullopt;
+        return TPlaced{CutDib(ReadRecordDib(r, record.Dib, record.Usage, false), record.Source,
+                              record.SourceSize),
+                       rop == CopyLikeOperation ? SRCCOPY : rop, record.Bounds, record.Dest, size};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void TEMWParser::DrawPlaced(const TEmfRecord& r, TPlaced& placed) {
+    if (DrawMaskedPair(r, placed)) return;
+    Operate(placed.Picture, placed.Rop);
+    ShowPicture(placed.Picture, placed.Bounds, true, placed.Dest, placed.Size);
+}
+
+// A picture with transparency drawn for a device without alpha: a grey mask, and right
+// after it the colours on the same place, each through an operation that combines it with
+// the page. With the mask ORed in first (SRCPAINT) and the colours ANDed in (SRCAND), the
+// page turns white where the mask is white and the colours show there as they are; where
+// the mask is black the page stays, the colours being white there. With the mask ANDed in
+// and the colours ORed in, black marks the colours' place and white the page's. Greys
+// between are partial opacity (LibreOffice writes pictures with alpha so). Drawn one by
+// one as opaque pictures the two would cover the page; the pair becomes the colours with
+// the mask's opacity as their soft mask, and the colour record is not played again.
+bool TEMWParser::DrawMaskedPair(const TEmfRecord& r, TPlaced& mask) {
+    const std::uint8_t table = TruthTable(mask.Rop);
+    const bool maskOredFirst = table == TruthTable(SRCPAINT);
+    if ((!maskOredFirst && table != TruthTable(SRCAND)) || !Grey(mask.Picture)) return false;
+    const std::optional<TEmfRecord> next = Metafile().After(r);
+    if (!next) return false;
+    std::optional<TPlaced> colours;
+    try {
+        colours = ReadPlaced(*next);
+    } catch (const std::exception&) {
+        return false; // the record fails on its own when it is played
+    }
+    const std::uint8_t partner = TruthTable(maskOredFirst ? SRCAND : SRCPAINT);
+    if (!colours || TruthTable(colours->Rop) != partner || !SamePlace(mask, *colours)) return false;
+    TPicture& picture = colours->Picture;
+    const int w = picture.Bitmap.Width(), h = picture.Bitmap.Height();
+    const TPicture opacity = Stretch(mask.Picture, w, h);
+    picture.Alpha.assign(std::size_t(w) * std::size_t(h), 0);
+    bool opaque = true;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t level = GreyLevel(opacity.Bitmap, x, y);
+            const std::uint8_t alpha = maskOredFirst ? level : std::uint8_t(255 - level);
+            picture.Alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = alpha;
+            opaque = opaque && alpha == 255;
+        }
+    if (opaque) picture.Alpha.clear();
+    ShowPicture(picture, colours->Bounds, true, colours->Dest, colours->Size);
+    FPairedRecord = next->Bytes().data();
+    return true;
 }
 
 // The blend function: operation, flags, constant alpha, alpha format.

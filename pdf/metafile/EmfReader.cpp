@@ -145,18 +145,33 @@ void TEmfReader::ReadHeader() {
     FHeader.DeviceHeightMm = header.I32(HeaderDeviceMillimetresOffset + 4);
 }
 
+std::optional<TEmfRecord> TEmfReader::FrameAt(std::size_t offset) const {
+    if (offset > FData.size() || FData.size() - offset < 8) return std::nullopt;
+    const std::uint32_t type = LoadLE<std::uint32_t>(FData.data() + offset);
+    const std::uint32_t size = LoadLE<std::uint32_t>(FData.data() + offset + 4);
+    if (size < 8 || size > FData.size() - offset) return std::nullopt;
+    return TEmfRecord(type, FData.subspan(offset, size));
+}
+
 std::size_t TEmfReader::ForEach(const std::function<void(const TEmfRecord&)>& visit) const {
     std::size_t offset = 0, count = 0;
-    while (FData.size() - offset >= 8) {
-        const std::uint32_t type = LoadLE<std::uint32_t>(FData.data() + offset);
-        const std::uint32_t size = LoadLE<std::uint32_t>(FData.data() + offset + 4);
-        if (size < 8 || size > FData.size() - offset) break;
-        visit(TEmfRecord(type, FData.subspan(offset, size)));
+    while (const std::optional<TEmfRecord> record = FrameAt(offset)) {
+        visit(*record);
         ++count;
-        if (type == EMR_EOF) break;
-        offset += size;
+        if (record->Type() == EMR_EOF) break;
+        offset += record->Size();
     }
     return count;
+}
+
+std::optional<TEmfRecord> TEmfReader::After(const TEmfRecord& record) const {
+    // Only a record of this file has a follower here.
+    const auto begin = reinterpret_cast<std::uintptr_t>(FData.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(record.Bytes().data());
+    if (record.Type() == EMR_EOF || at < begin || at - begin > FData.size() ||
+        record.Size() > FData.size() - (at - begin))
+        return std::nullopt;
+    return FrameAt(std::size_t(at - begin) + record.Size());
 }
 
 } // namespace folianth::emf

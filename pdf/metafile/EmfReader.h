@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -92,10 +93,16 @@ public:
     // The header's record count is not used: some producers state one record too few. Returns the
     // number of records handed out.
     std::size_t ForEach(const std::function<void(const TEmfRecord&)>& visit) const;
+    // The record that follows `record` (one that ForEach handed out), framed as ForEach
+    // frames it; none after EMR_EOF, at the end or where the next cannot be framed.
+    std::optional<TEmfRecord> After(const TEmfRecord& record) const;
 
 private:
     TEmfReader() = default;
     void ReadHeader();
+    // The record at `offset`, or none when it cannot be framed: a size below 8 or past the
+    // end.
+    std::optional<TEmfRecord> FrameAt(std::size_t offset) const;
 
     std::span<const std::uint8_t> FData;
     TEmfHeader FHeader;

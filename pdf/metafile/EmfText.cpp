@@ -88,6 +88,15 @@ bool HasChar(const TTTFData& data, char16_t c) {
         [](const TTTFData::Char& a, const TTTFData::Char& b) { return a.Char < b.Char; });
 }
 
+// `count` characters of `width` bytes from `at`, checked against the record before the
+// length is narrowed: a count near the largest would wrap around to a short length.
+std::span<const std::uint8_t> TextBytes(const TEmfRecord& r, std::uint32_t at, std::uint32_t count,
+                                        std::uint32_t width) {
+    const std::uint64_t length = std::uint64_t(count) * width;
+    r.Require(at, length);
+    return r.Slice(at, std::uint32_t(length));
+}
+
 // Characters that show ink: those a face must have for the text to print.
 bool Visible(char16_t c) {
     return c > 0x20 && c != 0xA0 && !(c >= 0x7F && c < 0xA0) && !(c >= 0xD800 && c <= 0xDFFF);
@@ -134,10 +143,44 @@ void TEmfTextOut::Play(const TEmfRecord& r) {
 
 // --- the font ----------------------------------------------------------------------------------
 
-// Chooses the page's font for the selected logical font, once per change. A face that is not
-// installed is set in one that covers the font's character set: Arial where it does, as
-// the system's font mapper picks a plain sans face for missing Latin, Greek and Cyrillic
-// faces, else the first face installed for that set.
+// A face that is not installed is set in one that covers the font's character set: Arial
+// where it does, as the system's font mapper picks a plain sans face for missing Latin,
+// Greek and Cyrillic faces, else the first face installed for that set.
+TFaceChoice ChooseFace(const TLogFont& font) {
+    TFaceChoice choice;
+    const std::string face = FaceNameUTF8(font.FaceName.substr(0, LogFontFaceChars));
+    const std::string upper = UpperAscii(face);
+    std::uint8_t c = font.CharSet;
+    if (upper == "WINGDINGS") c = 2;
+
+    bool substitute = upper == "HELVETICA" && c != 0;
+    // Helvetica in the ANSI set is one of the page's standard fonts: it needs no face.
+    choice.Standard = upper == "HELVETICA" && c == 0;
+    std::string alt;
+    if (!choice.Standard && !IsTrueTypeFace(face, c)) {
+        if (c == SystemDefaultCharset && IsTrueTypeFace(face, 1)) {
+            c = 1;
+        } else {
+            alt = IsTrueTypeFace("Arial", c) ? std::string("Arial") : FindFontForCharset(c);
+            substitute = true;
+        }
+    }
+    choice.FontCharSet = c;
+    choice.Name = face;
+    if (substitute) {
+        if (upper == "COURIER")
+            choice.Name = "Courier New", choice.Charset = c;
+        else if (upper == "TIMES")
+            choice.Name = "Times New Roman", choice.Charset = c;
+        else if (!alt.empty())
+            choice.Name = alt, choice.Charset = c;
+        else
+            choice.Name = "Arial";
+    }
+    return choice;
+}
+
+// Chooses the page's font for the selected logical font, once per change.
 void TEmfTextOut::SelectFont() {
     if (!P.FStateDirty) return;
     P.FStateDirty = false;
@@ -148,23 +191,8 @@ void TEmfTextOut::SelectFont() {
     if (font.Underline) style.Include(fsUnderline);
     if (font.StrikeOut) style.Include(fsStrikeOut);
 
-    const std::string face = FaceNameUTF8(font.FaceName.substr(0, LogFontFaceChars));
-    const std::string upper = UpperAscii(face);
-    std::uint8_t c = font.CharSet;
-    if (upper == "WINGDINGS") c = font.CharSet = 2;
-
-    bool substitute = upper == "HELVETICA" && c != 0;
-    // Helvetica in the ANSI set is one of the page's standard fonts: it needs no face.
-    const bool standard = upper == "HELVETICA" && c == 0;
-    std::string alt;
-    if (!standard && !IsTrueTypeFace(face, c)) {
-        if (c == SystemDefaultCharset && IsTrueTypeFace(face, 1)) {
-            c = font.CharSet = 1;
-        } else {
-            alt = IsTrueTypeFace("Arial", c) ? std::string("Arial") : FindFontForCharset(c);
-            substitute = true;
-        }
-    }
+    const TFaceChoice choice = ChooseFace(font);
+    font.CharSet = choice.FontCharSet;
 
     // The em in logical units: a negative height is the em itself, a positive one the cell.
     double em;
@@ -177,18 +205,8 @@ void TEmfTextOut::SelectFont() {
     const double size =
         em * 72.0 / TMetafile::ReferencePixelsPerInch * WorldHeightScale() * P.YSizeScale();
 
-    std::string name = face;
-    std::uint8_t charset = 0;
-    if (substitute) {
-        if (upper == "COURIER")
-            name = "Courier New", charset = c;
-        else if (upper == "TIMES")
-            name = "Times New Roman", charset = c;
-        else if (!alt.empty())
-            name = alt, charset = c;
-        else
-            name = "Arial";
-    }
+    const std::string& name = choice.Name;
+    const std::uint8_t charset = choice.Charset;
     FPage.SetActiveFont(name, style, size, charset);
 
     // A font of a given width is the face stretched so that its average character is that
@@ -384,6 +402,17 @@ double TEmfTextOut::NaturalWidth(const TText& text) {
     return em * state.Size * state.WidthScale * FPage.Factor();
 }
 
+// The text's last character or glyph alone.
+TEmfTextOut::TText TEmfTextOut::LastOf(const TText& text) {
+    TText last;
+    last.GlyphMode = text.GlyphMode;
+    if (text.GlyphMode)
+        last.Glyphs.push_back(text.Glyphs.back());
+    else
+        last.Chars.push_back(text.Chars.back());
+    return last;
+}
+
 // The point the text starts from: the reference point, or with TA_UPDATECP the current
 // position, which then moves by the text's length along its direction (back for right
 // alignment, not at all for centred text).
@@ -436,7 +465,7 @@ void TEmfTextOut::ExtTextOut(const TEmfRecord& r, bool wide) {
     std::span<const std::uint8_t> bytes;
     if (count > 0) {
         const std::uint32_t at = r.U32(TextString);
-        bytes = r.Slice(at, wide ? 2 * count : count);
+        bytes = TextBytes(r, at, count, wide ? 2 : 1);
         if (const std::uint32_t dx = r.U32(TextDx); dx != 0) {
             // With ETO_PDY each character has an x and a y advance; the text runs along x.
             const std::uint32_t stride = (options & ETO_PDY) ? 8 : 4;
@@ -483,6 +512,14 @@ void TEmfTextOut::ExtTextOut(const TEmfRecord& r, bool wide) {
                     sum += dx;
                 }
                 width = std::clamp(sum * scale, -PageLimit, PageLimit);
+                // The last advance places no glyph, only the position after the text, and
+                // producers often state it short (the last glyph's ink rather than its
+                // advance). The page spreads the difference between the advances and the
+                // glyphs' own widths evenly over each run: a short last advance would pull
+                // every glyph before it together. The last glyph keeps its own width
+                // there; the text's width stays the record's.
+                advances.back() =
+                    float(std::clamp(NaturalWidth(LastOf(text)), -PageLimit, PageLimit));
             }
             const double turn = Orientation();
             const TPointL start = StartPoint(reference, width, turn);
@@ -506,7 +543,7 @@ void TEmfTextOut::SmallTextOut(const TEmfRecord& r) {
     const TRectL rect = hasRect ? r.Rect(SmallRect) : TRectL{0, 0, -1, -1};
     const std::uint32_t at = SmallRect + (hasRect ? 16 : 0);
     const bool small = (options & ETO_SMALL_CHARS) != 0;
-    const std::span<const std::uint8_t> bytes = r.Slice(at, small ? count : 2 * count);
+    const std::span<const std::uint8_t> bytes = TextBytes(r, at, count, small ? 1 : 2);
     const auto unit = [&](std::uint32_t i) {
         return std::uint16_t(small ? bytes[i] : bytes[2 * i] | bytes[2 * i + 1] << 8);
     };

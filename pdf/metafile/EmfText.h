@@ -15,6 +15,15 @@ namespace folianth {
 
 class TTextShaper;
 
+// The face the converter sets a logical font in, and the character sets it goes with.
+struct TFaceChoice {
+    std::string Name;
+    std::uint8_t Charset = 0;     // the page font's
+    std::uint8_t FontCharSet = 0; // the logical font's, as the converter reads its text
+    bool Standard = false;        // Helvetica in the ANSI set: a standard font, no face
+};
+TFaceChoice ChooseFace(const TLogFont& font);
+
 class TEmfTextOut {
 public:
     explicit TEmfTextOut(TEMWParser& parser);
@@ -60,6 +69,7 @@ private:
     double HeightScale() const;
     double Orientation() const;
     double NaturalWidth(const TText& text);
+    static TText LastOf(const TText& text);
     emf::TPointL StartPoint(emf::TPointL reference, double width, double turn);
     TPlacement Place(TExtPoint at, double width, int hAlign, int vAlign, double turn) const;
     void Output(const TPlacement& at, double turn, const TText& text,

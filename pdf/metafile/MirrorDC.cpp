@@ -350,8 +350,10 @@ TTextMetric TMirrorDC::TextMetrics() const {
     TTextMetric m;
     m.Ascent = RoundToInt(em * face.Ascent / 1000);
     m.Descent = RoundToInt(em * face.Descent / 1000);
-    m.Height = m.Ascent + m.Descent;
-    m.InternalLeading = m.Height - RoundToInt(em);
+    // Sums of values held within the integers' range may leave it: a font of a height
+    // near the largest a record holds.
+    m.Height = RoundToInt(double(m.Ascent) + m.Descent);
+    m.InternalLeading = RoundToInt(double(m.Height) - RoundToInt(em));
     m.AveCharWidth = em * face.AvgCharWidth / 1000;
     return m;
 }

@@ -76,12 +76,12 @@ std::size_t Padded(std::size_t length) {
 // to read with the font's character set.
 void TWmfPlayer::Text(TMetafileCanvas::TTextCall call, std::string_view bytes,
                       const std::vector<std::int32_t>& dx) {
-    if (FCharSet != SYMBOL_CHARSET && FCharSet != OEM_CHARSET) {
-        const int codePage = CharSetToCodePage(FCharSet);
+    if (CharSet() != SYMBOL_CHARSET && CharSet() != OEM_CHARSET) {
+        const int codePage = CharSetToCodePage(CharSet());
         const std::u16string text = CodePageToUTF16(bytes, codePage);
         if (bytes.empty() || !text.empty()) {
-            if (!dx.empty()) call.Dx = CharacterAdvances(bytes, codePage, dx);
-            if (dx.empty() || call.Dx.size() == text.size()) {
+            call.Dx = dx.empty() ? DeviceAdvances(text) : CharacterAdvances(bytes, codePage, dx);
+            if (call.Dx.empty() || call.Dx.size() == text.size()) {
                 FCanvas.ExtTextOut(call, text);
                 return;
             }

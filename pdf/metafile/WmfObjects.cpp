@@ -127,7 +127,7 @@ void TWmfPlayer::CreateFont(TObject& object, const TWmfRecord& r) {
     const std::span<const std::uint8_t> face = r.Rest(LogFontSize);
     font.FaceName = FaceName(face.first(std::min(face.size(), FaceNameBytes)), font.CharSet);
     object.Emf = FCanvas.CreateFont(font);
-    object.CharSet = font.CharSet;
+    object.Font = font;
     object.Kind = TKind::Font;
 }
 
@@ -201,7 +201,7 @@ TOutcome TWmfPlayer::Select(std::uint16_t index) {
         return TOutcome::Translated;
     case TKind::Font:
         FCanvas.SelectObject(object.Emf);
-        FCharSet = object.CharSet;
+        FFont = object.Font;
         return TOutcome::Translated;
     case TKind::Region: // selecting a region selects it as the clip
         FCanvas.SelectClipRegion(DeviceRects(object.Rects), emf::RGN_COPY);

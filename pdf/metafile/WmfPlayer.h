@@ -9,9 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace folianth::wmf {
@@ -89,7 +94,7 @@ private:
     struct TObject {
         TKind Kind = TKind::Free;
         std::uint32_t Emf = 0;    // pens, brushes, fonts: the EMF table index
-        std::uint8_t CharSet = 0; // fonts
+        TLogFont Font;            // fonts
         std::vector<TRect> Rects; // regions, logical units
     };
 
@@ -116,15 +121,25 @@ private:
     // Text (WmfDrawing.cpp).
     void Text(TMetafileCanvas::TTextCall call, std::string_view bytes,
               const std::vector<std::int32_t>& dx);
+    // Text without advances (WmfTextAdvances.cpp).
+    struct TTextFace;
+    using TTextFaceKey = std::tuple<std::u16string, std::uint8_t, std::uint8_t>;
+    const TTextFace& TextFace(const TLogFont& font);
+    std::vector<std::int32_t> DeviceAdvances(const std::u16string& text);
+    std::uint8_t CharSet() const { return FFont ? FFont->CharSet : 0; }
 
     TMetafileCanvas& FCanvas;
     std::vector<TObject> FObjects;
     std::set<std::uint16_t> FFreeSlots; // free slots below FObjects.size()
     std::size_t FRegionBudget;
-    // The device context state that only the translator keeps: the character set of the
-    // selected font, which decides how text bytes are read; SaveDC keeps it.
-    std::uint8_t FCharSet = 0;
-    std::vector<std::uint8_t> FSavedCharSets;
+    // The device context state that only the translator keeps: the selected font, whose
+    // character set decides how text bytes are read and whose face sets the advances of
+    // text that comes without them; SaveDC keeps it.
+    std::optional<TLogFont> FFont;
+    std::vector<std::optional<TLogFont>> FSavedFonts;
+    // The faces text has been shaped in, by face name, character set and style.
+    // (Shared pointers: their deleter is made where the face is complete.)
+    std::map<TTextFaceKey, std::shared_ptr<const TTextFace>> FTextFaces;
 };
 
 } // namespace folianth::wmf

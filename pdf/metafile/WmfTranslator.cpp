@@ -331,20 +331,20 @@ TOutcome TWmfPlayer::PlayState(const TWmfRecord& r) {
         break;
     case META_SAVEDC:
         // Real files nest a few levels; each level keeps a copy of the state.
-        if (FSavedCharSets.size() >= MaxSavedStates) return TOutcome::Skipped;
+        if (FSavedFonts.size() >= MaxSavedStates) return TOutcome::Skipped;
         FCanvas.SaveDC();
-        FSavedCharSets.push_back(FCharSet);
+        FSavedFonts.push_back(FFont);
         break;
     case META_RESTOREDC: {
         // Negative: relative to the current level; positive: the level counted from the
         // first SaveDC. The canvas refuses a level that was not saved.
         const std::int16_t which = r.I16(0);
         FCanvas.RestoreDC(which);
-        const auto depth = std::int64_t(FSavedCharSets.size());
+        const auto depth = std::int64_t(FSavedFonts.size());
         const std::int64_t target = which < 0 ? depth + which : std::int64_t(which) - 1;
         if (target >= 0 && target < depth) {
-            FCharSet = FSavedCharSets[std::size_t(target)];
-            FSavedCharSets.resize(std::size_t(target));
+            FFont = FSavedFonts[std::size_t(target)];
+            FSavedFonts.resize(std::size_t(target));
         }
         break;
     }

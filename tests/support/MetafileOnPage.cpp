@@ -28,7 +28,7 @@ FrameOnPage FrameOf(const emf::TEmfHeader& h) {
                                            FrameOnPage& frame) {
     const emf::TEmfReader metafile(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(emfBytes.data()), emfBytes.size()));
-    frame = FrameOf(metafile.Header());
+    if (!(frame.width > 0 && frame.height > 0)) frame = FrameOf(metafile.Header());
     if (frame.left < 0 || frame.top < 0)
         return ::testing::AssertionFailure() << "the frame starts off the page";
     TPDFDocument doc;

@@ -24,8 +24,10 @@ struct FrameOnPage {
 FrameOnPage FrameOf(const emf::TEmfHeader& h);
 
 // Converts the enhanced metafile onto page 1 of a new PDF at `pdf`, the page reaching to
-// the frame's right and bottom edges, and gives the frame. Fails the test (and returns
-// false) when the frame is off the page or the drawing has no size to convert.
+// the frame's right and bottom edges, and gives the frame: the header's, unless the caller
+// gives one (width and height above 0), for a drawing whose size is known more exactly
+// than its header's whole millimetres state it. Fails the test (and returns false) when
+// the frame is off the page or the drawing has no size to convert.
 ::testing::AssertionResult ConvertOntoPage(const std::string& emfBytes, const std::string& pdf,
                                            FrameOnPage& frame);
 
