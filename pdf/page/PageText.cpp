@@ -43,7 +43,9 @@ void TPDFPage::SetActiveFont(const std::string& fontName, TFontStyles fontStyle,
 }
 
 void TPDFPage::RawSetCharacterSpacing(double spacing) {
-    if (spacing == FCharSpacing) return;
+    // A spacing that writes as the one in force changes nothing: advances given as floats
+    // differ from the glyphs' widths by rounding alone.
+    if (spacing == FCharSpacing || FormatReal(spacing) == FormatReal(FCharSpacing)) return;
     BeginText();
     AppendLine(FormatReal(spacing) + " Tc");
     FCharSpacing = spacing;
