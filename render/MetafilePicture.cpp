@@ -3,12 +3,12 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/metafile/EMWParser.h"
 #include "pdf/metafile/EmfReader.h"
+#include "pdf/metafile/MetafileFrame.h"
 #include "pdf/metafile/WmfTranslator.h"
 #include "pdf/page/PDFPage.h"
 #include "platform/Exception.h"
 #include "platform/PictureProbe.h"
 #include "render/PageRasteriser.h"
-#include "tools/EmfToPdf.h"
 
 #include <filesystem>
 #include <memory>

@@ -14,25 +14,14 @@
 
 #include "pdf/PDFTypes.h"
 #include "pdf/metafile/EmfReader.h"
+#include "pdf/metafile/MetafileFrame.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 
 namespace folianth {
 
 class TPDFPage;
-
-struct TEmfPlacement {
-    int WidthPt = 1, HeightPt = 1;
-    // PDF matrix (a b c d e f) applied to the converter's output; identity when Fitted is
-    // false.
-    std::array<double, 6> Matrix = {1, 0, 0, 1, 0, 0};
-    bool Fitted = false;
-};
-
-// The page size and the transform for a metafile; never fails, whatever the header holds.
-TEmfPlacement PlaceEmf(const emf::TEmfReader& metafile);
 
 struct TEmfToPdfOptions {
     TCompressionType Compression = ctNone;

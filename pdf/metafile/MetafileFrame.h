@@ -34,4 +34,19 @@ TMetafileFrame MetafileFrame(const emf::TEmfReader& metafile);
 std::array<double, 6> FrameToBox(const TMetafileFrame& frame, double pageHeight, double x, double y,
                                  double w, double h);
 
+// A page for the metafile alone: the frame's size at 72 points per inch (at least 1 x 1
+// point, at most 14400 points a side, a larger frame scaled down whole), and the matrix
+// that puts the frame onto that page. For the metafiles of our own canvas the matrix is
+// the identity and Fitted is false.
+struct TEmfPlacement {
+    int WidthPt = 1, HeightPt = 1;
+    // PDF matrix (a b c d e f) applied to the converter's output; identity when Fitted is
+    // false.
+    std::array<double, 6> Matrix = {1, 0, 0, 1, 0, 0};
+    bool Fitted = false;
+};
+
+// The page size and the transform for a metafile; never fails, whatever the header holds.
+TEmfPlacement PlaceEmf(const emf::TEmfReader& metafile);
+
 } // namespace folianth
