@@ -5,6 +5,7 @@
 #include "pdf/PDFDocument.h"
 #include "pdf/images/PDFImage.h"
 #include "platform/Exception.h"
+#include "platform/JpegEnd.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureProbe.h"
 
@@ -29,6 +30,8 @@ struct TConversionDriver::Prepared {
     bool Landscape = false;
     int BoxWidth = 0, BoxHeight = 0;
     std::vector<std::uint8_t> Jpeg;
+    // A JPEG copied as it is: the file as it was found whole.
+    std::optional<TFileReference> Whole;
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
@@ -138,7 +141,10 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     p.Info = ProbePicture(file);
     p.BoxWidth = p.Info.Width;
     p.BoxHeight = p.Info.Height;
-    if (paperSize == psCustom) return p;
+    if (paperSize == psCustom) {
+        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file);
+        return p;
+    }
     p.Landscape = p.Info.Width > p.Info.Height;
     auto [pageWidth, pageHeight] = TPDFPage::PaperSizePoints(paperSize);
     if (p.Landscape) std::swap(pageWidth, pageHeight);
@@ -158,6 +164,9 @@ void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFP
     int index;
     if (paperSize == psCustom) {
         index = doc.AddImage(FCurrentPicture, icJpeg);
+        // The image refers to the file as it is now, and its copy checks that reference:
+        // it must still be the file that was found whole.
+        if (picture.Whole) picture.Whole->CheckUnchanged();
         page.SetWidth(picture.Info.Width);
         page.SetHeight(picture.Info.Height);
     } else {

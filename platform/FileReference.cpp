@@ -36,11 +36,7 @@ private:
     int FFd;
 };
 
-} // namespace
-
-TFileReference TFileReference::Of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) Raise("Cannot open file", path);
+TFileReference Referring(const std::string& path, const struct stat& st) {
     TFileReference ref;
     ref.Path = path;
     ref.Size = std::uint64_t(st.st_size);
@@ -48,13 +44,35 @@ TFileReference TFileReference::Of(const std::string& path) {
     return ref;
 }
 
+[[noreturn]] void RaiseChanged(const std::string& path) {
+    throw EFileError("The file \"" + path + "\" changed while the PDF was being written");
+}
+
+} // namespace
+
+TFileReference TFileReference::Of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) Raise("Cannot open file", path);
+    return Referring(path, st);
+}
+
+TFileReference TFileReference::OfOpen(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Raise("Cannot read file", path);
+    return Referring(path, st);
+}
+
+void TFileReference::CheckUnchanged() const {
+    const TFileReference now = Of(Path);
+    if (now.Size != Size || now.ModifiedNs != ModifiedNs) RaiseChanged(Path);
+}
+
 void TFileReference::CopyTo(
     const std::function<void(const std::uint8_t*, std::size_t)>& sink) const {
     const Fd fd(Path);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) Raise("Cannot read file", Path);
-    if (std::uint64_t(st.st_size) != Size || MTimeNs(st) != ModifiedNs)
-        throw EFileError("The file \"" + Path + "\" changed while the PDF was being written");
+    if (std::uint64_t(st.st_size) != Size || MTimeNs(st) != ModifiedNs) RaiseChanged(Path);
     std::vector<std::uint8_t> chunk(std::size_t(1) << 20);
     std::uint64_t left = Size;
     while (left > 0) {
@@ -62,11 +80,14 @@ void TFileReference::CopyTo(
         const ssize_t n = ::read(fd.Get(), chunk.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) Raise("Cannot read file", Path);
-        if (n == 0)
-            throw EFileError("The file \"" + Path + "\" changed while the PDF was being written");
+        if (n == 0) RaiseChanged(Path);
         sink(chunk.data(), std::size_t(n));
         left -= std::uint64_t(n);
     }
+    // A picture written to while it was copied (a camera or a download still at work)
+    // could have handed over a mixture of its old and new bytes.
+    if (::fstat(fd.Get(), &st) != 0) Raise("Cannot read file", Path);
+    if (std::uint64_t(st.st_size) != Size || MTimeNs(st) != ModifiedNs) RaiseChanged(Path);
 }
 
 } // namespace folianth
