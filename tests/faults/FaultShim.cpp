@@ -8,7 +8,7 @@
 //   FOLIANTH_FAULT_AT      which call of that kind fails (1 = the first); 0 or unset: none
 //   FOLIANTH_FAULT_ERRNO   ENOSPC | EIO | EDQUOT (default EIO)
 //   FOLIANTH_FAULT_REPORT  a file that receives "KIND COUNT" lines at exit: how many calls
-//                          of each kind touched the files that take part
+//                          of each kind touched the files that take part (or the picture)
 //
 //   FOLIANTH_FAULT_INPUT         a picture's path: its openings are counted (kind "input")
 //   FOLIANTH_FAULT_INPUT_AT      the opening before which the picture is changed
@@ -178,9 +178,15 @@ FILE* FopenCommon(const char* name, const char* path, const char* mode) {
     return f;
 }
 
+// Written only by a process that touched the files: a helper the program starts (a
+// sanitizer's symbolizer) inherits the library and must not overwrite the program's report.
 struct Reporter {
     ~Reporter() {
         if (!Config().report) return;
+        bool touched = false;
+        for (const auto& count : Counts)
+            touched = touched || count.load() > 0;
+        if (!touched) return;
         FILE* f = Real<FILE* (*)(const char*, const char*)>("fopen")(Config().report, "w");
         if (!f) return;
         for (int k = 0; k < kKinds; ++k)
