@@ -9,6 +9,7 @@
 #include "pdf/metafile/EmfReader.h"
 #include "pdf/metafile/WmfTranslator.h"
 #include "platform/Exception.h"
+#include "platform/JpegEnd.h"
 #include "platform/JpegImage.h"
 #include "platform/PictureProbe.h"
 
@@ -40,6 +41,8 @@ struct TConversionDriver::Prepared {
     std::vector<std::uint8_t> Jpeg;
     std::string Warning; // the decoder's, when it read past damage
     std::vector<std::uint8_t> Emf;
+    // A JPEG copied as it is: the file as it was found whole.
+    std::optional<TFileReference> Whole;
 };
 
 // Prepares the pictures of a run on worker threads, one a worker ahead of the page being
@@ -214,6 +217,7 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     const bool pixels = metafile && !FOptions.VectorMetafiles;
     if (paperSize == psCustom) {
         if (pixels) p.Jpeg = RenderPictureJpegBytes(file, p.BoxWidth, p.BoxHeight);
+        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file);
         return p;
     }
     p.Landscape = p.Info.Width > p.Info.Height;
@@ -228,7 +232,10 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     if (metafile && !pixels) return p; // vector content needs no pixels
     const int dpi = FOptions.SheetDpi;
     p.Original = dpi <= 0 && !metafile;
-    if (p.Original) return p;
+    if (p.Original) {
+        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file);
+        return p;
+    }
     const int renderDpi = dpi > 0 ? dpi : 72;
     p.Jpeg = RenderPictureJpegBytes(file, PixelsAt(p.BoxWidth, renderDpi),
                                     PixelsAt(p.BoxHeight, renderDpi), &p.Warning);
@@ -265,7 +272,11 @@ int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture) {
     if (!picture.Emf.empty()) return -1;
     if (picture.Jpeg.empty()) {
         const bool lossless = picture.Original && picture.Info.Kind == TPictureKind::pkBitmap;
-        return doc.AddImage(FCurrentPicture, lossless ? icFlate : icJpeg);
+        const int index = doc.AddImage(FCurrentPicture, lossless ? icFlate : icJpeg);
+        // The image refers to the file as it is now, and its copy checks that reference:
+        // it must still be the file that was found whole.
+        if (picture.Whole) picture.Whole->CheckUnchanged();
+        return index;
     }
     TJPEGImage jpeg;
     jpeg.LoadFromBytes(std::move(picture.Jpeg));

@@ -7,6 +7,9 @@
 #
 #   fuzz/campaign.sh [SECONDS] [TARGET ...]
 #
+# With RUNS set (e.g. RUNS=1000000), a target also stops after that many executions, so
+# that fast targets leave the time to slow ones.
+#
 # Grown corpora are minimised with `-merge=1` before they are proposed for committing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,9 +41,9 @@ for target in "${targets[@]}"; do
   inputs=("fuzz/corpus/$corpus")
   [ -d "fuzz/regressions/$corpus" ] && inputs+=("fuzz/regressions/$corpus")
   log="$build/campaign/$target.log"
-  "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
-    -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/" \
-    "$grown" "${inputs[@]}" >"$log" 2>&1 || true
+  "$build/fuzz/$target" -max_total_time="$seconds" ${RUNS:+-runs="$RUNS"} \
+    -rss_limit_mb=2048 -timeout=60 -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$grown" "${inputs[@]}" >"$log" 2>&1 || true
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | awk '{print $2}')
   after=$(find "$grown" -type f | wc -l)

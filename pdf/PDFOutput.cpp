@@ -122,6 +122,16 @@ void TPDFOutput::Close() {
         Discard();
         throw;
     }
+    // The contents reach the disk before the file takes its name: an error that a file
+    // system holds back until then (a quota, a full disk behind its cache, a failing
+    // device) is reported while the earlier file of that name is still there, and a crash
+    // after the rename cannot leave an empty file under it.
+    while (::fsync(FFd) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        Discard();
+        throw CannotWrite(FFileName, error);
+    }
     const int fd = FFd;
     FFd = -1;
     if (::close(fd) != 0) {

@@ -44,8 +44,16 @@ private:
     throw EFileError("The file \"" + path + "\" changed while the PDF was being written");
 }
 
-// Opens the file and checks that it is still the one referenced.
-void CheckUnchanged(const Fd& fd, const TFileReference& ref) {
+TFileReference Referring(const std::string& path, const struct stat& st) {
+    TFileReference ref;
+    ref.Path = path;
+    ref.Size = std::uint64_t(st.st_size);
+    ref.ModifiedNs = MTimeNs(st);
+    return ref;
+}
+
+// Checks that the open file is still the one referenced.
+void CheckStillSame(const Fd& fd, const TFileReference& ref) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) Raise("Cannot read file", ref.Path);
     if (std::uint64_t(st.st_size) != ref.Size || MTimeNs(st) != ref.ModifiedNs)
@@ -83,17 +91,24 @@ enum class TCopyWay { FileRange, Sendfile, ReadWrite };
 TFileReference TFileReference::Of(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) Raise("Cannot open file", path);
-    TFileReference ref;
-    ref.Path = path;
-    ref.Size = std::uint64_t(st.st_size);
-    ref.ModifiedNs = MTimeNs(st);
-    return ref;
+    return Referring(path, st);
+}
+
+TFileReference TFileReference::OfOpen(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) Raise("Cannot read file", path);
+    return Referring(path, st);
+}
+
+void TFileReference::CheckUnchanged() const {
+    const TFileReference now = Of(Path);
+    if (now.Size != Size || now.ModifiedNs != ModifiedNs) RaiseChanged(Path);
 }
 
 void TFileReference::CopyTo(
     const std::function<void(const std::uint8_t*, std::size_t)>& sink) const {
     const Fd fd(Path);
-    CheckUnchanged(fd, *this);
+    CheckStillSame(fd, *this);
     // Not zero-filled: every byte handed on was read first.
     const std::size_t chunkSize = std::size_t(std::min<std::uint64_t>(Size, ChunkSize));
     const std::unique_ptr<std::uint8_t[]> chunk(
@@ -108,11 +123,14 @@ void TFileReference::CopyTo(
         sink(chunk.get(), std::size_t(n));
         left -= std::uint64_t(n);
     }
+    // A picture written to while it was copied (a camera or a download still at work)
+    // could have handed over a mixture of its old and new bytes.
+    CheckStillSame(fd, *this);
 }
 
 void TFileReference::CopyToDescriptor(int out, const std::string& outName) const {
     const Fd fd(Path);
-    CheckUnchanged(fd, *this);
+    CheckStillSame(fd, *this);
     TCopyWay way = TCopyWay::FileRange;
     std::unique_ptr<std::uint8_t[]> chunk;
     std::uint64_t left = Size;
@@ -137,6 +155,9 @@ void TFileReference::CopyToDescriptor(int out, const std::string& outName) const
         if (n == 0) RaiseChanged(Path);
         left -= std::uint64_t(n);
     }
+    // A picture written to while it was copied (a camera or a download still at work)
+    // could have handed over a mixture of its old and new bytes.
+    CheckStillSame(fd, *this);
 }
 
 } // namespace folianth

@@ -18,6 +18,11 @@ struct TFileReference {
 
     // Raises EFileError when the file cannot be examined.
     static TFileReference Of(const std::string& path);
+    // The file open on `fd`, by the name `path`.
+    static TFileReference OfOpen(int fd, const std::string& path);
+
+    // Raises EFileError when the file's size or modification time is no longer this one's.
+    void CheckUnchanged() const;
 
     // Hands the file to `sink` in chunks; raises EFileError when it changed since it was
     // referenced.

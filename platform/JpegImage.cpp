@@ -78,6 +78,10 @@ struct Decompressor {
         InstallErrorManager(err);
         cinfo.err = &err.pub;
         jpeg_create_decompress(&cinfo);
+        // A progressive or multi-scan picture is decoded through coefficient buffers of its
+        // full size, whatever the output scale: a few hostile header bytes could ask for
+        // gigabytes. Beyond the budget the decoder stops with an error instead.
+        cinfo.mem->max_memory_to_use = JpegDecoderMemoryBudget;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;

@@ -25,6 +25,11 @@ struct TJpegHeader {
     bool SawAdobeMarker = false; // Adobe APP14: CMYK samples are stored inverted
 };
 
+// The most working memory one decoding may take (besides the decoded rows, which TBitmap's
+// MaxPixels bounds): progressive pictures of up to about 170 million pixels in the usual
+// 4:2:0 sampling, 85 million in 4:4:4.
+inline constexpr long JpegDecoderMemoryBudget = 512L << 20;
+
 // Reads the header of JPEG data without decoding the picture.
 TJpegHeader ReadJpegHeader(std::span<const std::uint8_t> data);
 

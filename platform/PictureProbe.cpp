@@ -188,6 +188,11 @@ TPictureInfo ProbePicture(const std::string& fileName) {
     jpeg.LoadFromFile(fileName);
     info.Width = jpeg.Width();
     info.Height = jpeg.Height();
+    // Even a JPEG that is only copied: a reader would have to decode it whole.
+    if (std::int64_t(info.Width) * info.Height > TBitmap::MaxPixels)
+        throw EInvalidGraphic("JPEG image is too large: " + std::to_string(info.Width) + " x " +
+                              std::to_string(info.Height) + " pixels, more than " +
+                              std::to_string(TBitmap::MaxPixels));
     return info;
 }
 

@@ -221,6 +221,17 @@ TEST(MirrorDC, SavedStatesAndTheObjectTable) {
     EXPECT_TRUE(dc.RestoreDC(1)); // by number: the state the first SaveDC kept
     EXPECT_EQ(dc.State().TextColor, Black);
     EXPECT_FALSE(dc.RestoreDC(-1));
+
+    // Levels beyond the bound are not kept; a restore goes back to the deepest one kept.
+    for (std::size_t level = 1; level < emf::TMirrorDC::MaxSavedStates; ++level)
+        ASSERT_EQ(dc.SaveDC(), int(level));
+    dc.SetTextColor(Red);
+    EXPECT_EQ(dc.SaveDC(), int(emf::TMirrorDC::MaxSavedStates));
+    dc.SetTextColor(Green);
+    EXPECT_EQ(dc.SaveDC(), 0);
+    dc.SetTextColor(Blue);
+    EXPECT_TRUE(dc.RestoreDC(-1));
+    EXPECT_EQ(dc.State().TextColor, Red);
 }
 
 TEST(MirrorDC, FacesAndTextMetricsOfTheSelectedFont) {

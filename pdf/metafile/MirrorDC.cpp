@@ -284,6 +284,7 @@ TExtent TMirrorDC::ViewportExt() const {
 // --- saved states ----------------------------------------------------------------------------
 
 int TMirrorDC::SaveDC() {
+    if (FSaved.size() >= MaxSavedStates) return 0;
     FSaved.push_back(FState);
     return int(FSaved.size());
 }

@@ -137,8 +137,12 @@ public:
     const TXForm& World() const { return FState.Mapping.World(); }
 
     // --- saved states --------------------------------------------------------------------
-    // The number of the state saved (1 for the first).
+    // The number of the state saved (1 for the first); 0, with nothing saved, beyond
+    // MaxSavedStates levels.
     int SaveDC();
+    // Real files nest a few levels; without a bound a file of nothing but SaveDC records
+    // would make a copy of the state (some 300 bytes) for each 8 bytes it holds.
+    static constexpr std::size_t MaxSavedStates = 1024;
     // Negative: that many states back (-1 the last saved); positive: the state that SaveDC
     // numbered so. Refused, with nothing changed, for 0 or a state that is not saved.
     bool RestoreDC(std::int32_t which);
