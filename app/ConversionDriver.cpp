@@ -25,6 +25,8 @@ std::atomic<bool> RunInProgress{false};
 // One picture made ready for its page: its size, and on A4/A3 sheets the orientation, the
 // box it fills and its re-encoded JPEG.
 struct TConversionDriver::Prepared {
+    TPictureRef Ref;
+    TPictureLook Look; // the size as seen, the turn, the stated resolution
     TPictureInfo Info;
     bool Landscape = false;
     int BoxWidth = 0, BoxHeight = 0;
@@ -37,13 +39,13 @@ struct TConversionDriver::Prepared {
 // dropped.
 class TConversionDriver::Prefetcher {
 public:
-    Prefetcher(const std::vector<std::string>& files,
-               std::function<Prepared(const std::string&)> prepare, unsigned workers)
+    Prefetcher(const std::vector<TPictureRef>& files,
+               std::function<Prepared(const TPictureRef&)> prepare, unsigned workers)
         : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {}
 
     Prepared Take(std::size_t index) {
         while (FNext < FFiles.size() && FNext < index + FAhead) {
-            const std::string& file = FFiles[FNext++];
+            const TPictureRef& file = FFiles[FNext++];
             FPending.push_back(std::async(std::launch::async, FPrepare, file));
         }
         Prepared result = FPending.front().get();
@@ -52,8 +54,8 @@ public:
     }
 
 private:
-    const std::vector<std::string>& FFiles;
-    std::function<Prepared(const std::string&)> FPrepare;
+    const std::vector<TPictureRef>& FFiles;
+    std::function<Prepared(const TPictureRef&)> FPrepare;
     std::size_t FAhead;
     std::size_t FNext = 0;
     std::deque<std::future<Prepared>> FPending;
@@ -131,11 +133,15 @@ void TConversionDriver::PrepareDocument(TPDFDocument& doc, const std::string& fi
 
 // On a sheet: landscape for wide pictures (square ones get portrait), and the picture
 // re-encoded at the exact pixel size of its box, stretched to the sheet or fitted into it.
-TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string& file,
+TConversionDriver::Prepared TConversionDriver::PreparePicture(const TPictureRef& file,
                                                               TPDFPageSize paperSize,
                                                               int stretch) const {
     Prepared p;
-    p.Info = ProbePicture(file);
+    p.Ref = file;
+    p.Look = LookOf(file, TPictureView{FOptions.AutoOrient});
+    p.Info.Kind = p.Look.Kind;
+    p.Info.Width = p.Look.Width;
+    p.Info.Height = p.Look.Height;
     p.BoxWidth = p.Info.Width;
     p.BoxHeight = p.Info.Height;
     if (paperSize == psCustom) return p;
@@ -148,42 +154,56 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     } else {
         FitBox(p.BoxWidth, p.BoxHeight, pageWidth, pageHeight);
     }
-    p.Jpeg = RenderPictureJpegBytes(file, std::max(1, p.BoxWidth), std::max(1, p.BoxHeight));
+    p.Jpeg = RenderPictureJpegBytes(file, TPictureView{FOptions.AutoOrient},
+                                    std::max(1, p.BoxWidth), std::max(1, p.BoxHeight));
     return p;
 }
 
 // Sizes the current page and shows the picture at (10, 10), 20 units smaller than its box.
 void TConversionDriver::PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
-    int index;
     if (paperSize == psCustom) {
-        index = doc.AddImage(FCurrentPicture, icJpeg);
-        page.SetWidth(picture.Info.Width);
-        page.SetHeight(picture.Info.Height);
-    } else {
-        page.SetSize(paperSize);
-        page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
-        TJPEGImage jpeg;
-        jpeg.LoadFromBytes(std::move(picture.Jpeg));
-        index = doc.AddImageFromBitmap(jpeg, icJpeg);
+        const int index = AddPictureImage(doc, picture.Ref, picture.Look);
+        picture.BoxWidth = PageSide(picture.Info.Width, picture.Look.DpiX, doc.Resolution());
+        picture.BoxHeight = PageSide(picture.Info.Height, picture.Look.DpiY, doc.Resolution());
+        page.SetWidth(picture.BoxWidth);
+        page.SetHeight(picture.BoxHeight);
+        ShowPictureImage(page, index, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20,
+                         picture.Look.Orientation);
+        return;
     }
+    page.SetSize(paperSize);
+    page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(std::move(picture.Jpeg));
+    const int index = doc.AddImageFromBitmap(jpeg, icJpeg);
     page.ShowImage(index, 10, 10, picture.BoxWidth - 20, picture.BoxHeight - 20, 0);
+}
+
+// At picture size, the page's side in page units: one a pixel, or the picture's size at the
+// resolution asked for.
+int TConversionDriver::PageSide(int pixels, double statedDpi, int resolution) const {
+    const double dpi = FOptions.PictureDpi == PictureDpiFromFile ? statedDpi : FOptions.PictureDpi;
+    if (dpi <= 0) return pixels;
+    return std::max(1, int(std::lround(pixels * double(resolution) / dpi)));
 }
 
 void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
                                     const std::string& fileName, TPDFPageSize paperSize,
                                     int stretch) {
-    const Run run(*this, int(pictures.size()));
+    // Each page of a multi-page file is a picture of its own.
+    const std::vector<TPictureRef> refs = ExpandPages(pictures);
+    const Run run(*this, int(refs.size()));
     {
         // An error leaves the block through the document's destructor, which abandons the
         // unfinished file.
         TPDFDocument doc;
         PrepareDocument(doc, fileName);
         Prefetcher prefetch(
-            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            refs, [&](const TPictureRef& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            FCurrentPicture = pictures[i];
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            FCurrentPicture = refs[i].File;
             Prepared picture = prefetch.Take(i);
             PlacePicture(doc, picture, paperSize);
             DrawStamp(doc, int(i) + 1, *FColours);
@@ -191,7 +211,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
                 FCancelled = true;
                 break;
             }
-            if (i + 1 < pictures.size()) doc.NewPage();
+            if (i + 1 < refs.size()) doc.NewPage();
         }
         FCurrentPicture.clear();
         DrawFooters(doc);
@@ -202,18 +222,23 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
 void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
                                       const std::string& folder, TPDFPageSize paperSize,
                                       int stretch) {
-    const Run run(*this, int(pictures.size()));
+    // Each page of a multi-page file is a picture of its own.
+    const std::vector<TPictureRef> refs = ExpandPages(pictures);
+    const Run run(*this, int(refs.size()));
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     {
         Prefetcher prefetch(
-            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            refs, [&](const TPictureRef& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            FCurrentPicture = pictures[i];
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            FCurrentPicture = refs[i].File;
             Prepared picture = prefetch.Take(i);
             TPDFDocument doc;
-            PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
+            // The pages of a multi-page file become "name-1.pdf", "name-2.pdf", ...
+            const std::string page =
+                refs[i].PageCount > 1 ? "-" + std::to_string(refs[i].Page + 1) : std::string();
+            PrepareDocument(doc, prefix + GetBareFileName(refs[i].File) + page + ".pdf");
             PlacePicture(doc, picture, paperSize);
             DrawStamp(doc, int(i) + 1, *FColours);
             if (FProgress.StepIt(1)) {

@@ -6,6 +6,7 @@
 // A run that fails leaves no partial PDF; files finished earlier stay.
 
 #include "app/PageDecorations.h"
+#include "app/PictureSource.h"
 #include "app/Progress.h"
 #include "pdf/PDFTypes.h"
 #include "pdf/page/PDFPage.h"
@@ -37,7 +38,13 @@ struct TDriverOptions {
     TLauncher Launcher;                     // empty: the desktop's
     unsigned Workers = 0;                   // threads preparing A4/A3 pictures; 0: one a core
     std::optional<TProtection> Protection;  // none: the files are not encrypted
+    bool AutoOrient = true;                 // turn pictures upright as their EXIF says
+    double PictureDpi = 0; // picture size: 0 one unit a pixel, PictureDpiFromFile, or N dpi
 };
+
+// TDriverOptions::PictureDpi: pages as large as the pictures at the resolution their files
+// state (one unit a pixel where they state none, or below 10 or above 10000 dpi).
+inline constexpr double PictureDpiFromFile = -1;
 
 class TConversionDriver {
 public:
@@ -61,7 +68,8 @@ private:
     class Run;
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
-    Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;
+    Prepared PreparePicture(const TPictureRef& picture, TPDFPageSize paperSize, int stretch) const;
+    int PageSide(int pixels, double statedDpi, int resolution) const;
     void PlacePicture(TPDFDocument& doc, Prepared& picture, TPDFPageSize paperSize);
     void WriteMerged(const std::vector<std::string>& pictures, const std::string& fileName,
                      TPDFPageSize paperSize, int stretch);

@@ -29,9 +29,10 @@ bool LessIgnoringAsciiCase(const std::string& a, const std::string& b) {
 }
 
 bool EndsWithIgnoringAsciiCase(const std::string& name, const std::string& extension) {
-    if (name.size() < 4 || extension.size() != 4) return false;
-    for (std::size_t i = 0; i < 4; ++i)
-        if (AsciiUpper(name[name.size() - 4 + i]) != AsciiUpper(extension[i])) return false;
+    const std::size_t n = extension.size();
+    if (name.size() < n || n < 4) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (AsciiUpper(name[name.size() - n + i]) != AsciiUpper(extension[i])) return false;
     return true;
 }
 
@@ -103,7 +104,9 @@ void TPictureList::AddFolder(const std::string& folder, unsigned kinds, bool wit
     static const struct {
         TPictureKindFlag flag;
         const char* extension;
-    } order[] = {{pkfJpg, ".JPG"}, {pkfBmp, ".BMP"}, {pkfEmf, ".EMF"}, {pkfWmf, ".WMF"}};
+    } order[] = {{pkfJpg, ".JPG"},   {pkfBmp, ".BMP"},   {pkfEmf, ".EMF"},   {pkfWmf, ".WMF"},
+                 {pkfPng, ".PNG"},   {pkfTif, ".TIF"},   {pkfTif, ".TIFF"},  {pkfGif, ".GIF"},
+                 {pkfWebp, ".WEBP"}, {pkfHeic, ".HEIC"}, {pkfHeic, ".HEIF"}, {pkfHeic, ".AVIF"}};
     for (const auto& kind : order)
         if (kinds & kind.flag) AddFolderPictures(kind.extension, folder, withSubfolders);
 }

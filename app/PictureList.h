@@ -20,8 +20,19 @@ struct TPictureRow {
     bool Focused = false;
 };
 
-// Picture kinds a folder is scanned for, always in this order.
-enum TPictureKindFlag : unsigned { pkfJpg = 1, pkfBmp = 2, pkfEmf = 4, pkfWmf = 8 };
+// Picture kinds a folder is scanned for, always in this order. pkfTif finds .tif and .tiff,
+// pkfHeic .heic, .heif and .avif.
+enum TPictureKindFlag : unsigned {
+    pkfJpg = 1,
+    pkfBmp = 2,
+    pkfEmf = 4,
+    pkfWmf = 8,
+    pkfPng = 16,
+    pkfTif = 32,
+    pkfGif = 64,
+    pkfWebp = 128,
+    pkfHeic = 256
+};
 
 // The size column's text: 999 bytes give "0KB", 1536000 give "1536KB".
 std::string SizeText(std::uint64_t bytes);
@@ -35,15 +46,16 @@ public:
     void AddPictureFile(const std::string& fileName);
 
     // Appends to `results` the regular files below `folder` whose names end in
-    // `extension` (four characters, ASCII letters compared case-insensitively), in the
+    // `extension` (a dot and three or more characters, ASCII letters compared
+    // case-insensitively), in the
     // order the folder lists them; a subfolder's hits come at the subfolder's place.
     // Names beginning with "." are skipped; a folder that cannot be read gives nothing.
     static void ScanFolder(const std::string& folder, std::vector<std::string>& results,
                            const std::string& extension, bool withSubfolders);
     void AddFolderPictures(const std::string& extension, const std::string& folder,
                            bool withSubfolders);
-    // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF pictures in
-    // that order for each kind in `kinds` (TPictureKindFlag bits).
+    // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF, PNG, TIF,
+    // GIF, WEBP, HEIC pictures in that order for each kind in `kinds` (TPictureKindFlag bits).
     void AddFolder(const std::string& folder, unsigned kinds, bool withSubfolders, bool clearFirst);
 
     void DeleteSelected();

@@ -1,41 +1,20 @@
 #include "app/PictureRender.h"
 
-#include "platform/BmpReader.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
-#include "platform/PictureProbe.h"
 #include "platform/Resample.h"
 
 #include <fstream>
 
 namespace folianth {
 
-namespace {
-
-// The largest DCT reduction (1/8, 1/4, 1/2) that still decodes at least the wanted size.
-unsigned ScaleDenominator(int fromW, int fromH, int toW, int toH) {
-    for (unsigned d : {8u, 4u, 2u}) {
-        const int w = int((unsigned(fromW) + d - 1) / d), h = int((unsigned(fromH) + d - 1) / d);
-        if (w >= toW && h >= toH) return d;
-    }
-    return 1;
-}
-
-TBitmap LoadPicture(const std::string& source, int width, int height) {
-    if (PictureKindOf(source) == TPictureKind::pkBitmap) {
-        TBitmap bmp = ReadBmp(ReadWholeFile(source));
-        bmp.ConvertTo(TPixelFormat::pf24bit);
-        return bmp;
-    }
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(source);
-    return jpeg.ToBitmap(ScaleDenominator(jpeg.Width(), jpeg.Height(), width, height));
-}
-
-} // namespace
-
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height) {
-    TBitmap picture = LoadPicture(source, width, height);
+    return RenderPictureJpegBytes(TPictureRef{source}, TPictureView{}, width, height);
+}
+
+std::vector<std::uint8_t> RenderPictureJpegBytes(const TPictureRef& source,
+                                                 const TPictureView& view, int width, int height) {
+    TBitmap picture = LoadPictureBitmap(source, view, width, height);
     if (picture.Width() != width || picture.Height() != height)
         picture = ResampleBitmap(picture, width, height);
     TJPEGImage jpeg;

@@ -1,10 +1,13 @@
 #include "cli/CliOptions.h"
 
+#include "app/ConversionDriver.h"
 #include "app/PictureList.h"
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #ifndef FOLIANTH_VERSION
@@ -29,7 +32,9 @@ enum LongOnly {
     optUserPasswordFile,
     optOwnerPasswordFile,
     optPermissions,
-    optKeyLength
+    optKeyLength,
+    optDpi,
+    optNoAutoOrient
 };
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -42,21 +47,39 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 unsigned ParseTypes(const std::string& text) {
+    static const struct {
+        const char* name;
+        TPictureKindFlag kind;
+    } names[] = {{"jpg", pkfJpg},   {"bmp", pkfBmp},   {"emf", pkfEmf},   {"wmf", pkfWmf},
+                 {"png", pkfPng},   {"tif", pkfTif},   {"tiff", pkfTif},  {"gif", pkfGif},
+                 {"webp", pkfWebp}, {"heic", pkfHeic}, {"heif", pkfHeic}, {"avif", pkfHeic}};
+    const char* const known = "jpg, bmp, emf, wmf, png, tif, tiff, gif, webp, heic";
     unsigned kinds = 0;
     for (const std::string& t : SplitList(text)) {
-        if (t == "jpg")
-            kinds |= pkfJpg;
-        else if (t == "bmp")
-            kinds |= pkfBmp;
-        else if (t == "emf")
-            kinds |= pkfEmf;
-        else if (t == "wmf")
-            kinds |= pkfWmf;
-        else
-            throw EUsage("unknown picture type '" + t + "' (use jpg, bmp, emf, wmf)");
+        const auto* n = std::find_if(std::begin(names), std::end(names),
+                                     [&](const auto& entry) { return t == entry.name; });
+        if (n == std::end(names))
+            throw EUsage("unknown picture type '" + t + "' (use " + known + ")");
+        kinds |= n->kind;
     }
-    if (kinds == 0) throw EUsage("--types needs at least one of jpg, bmp, emf, wmf");
+    if (kinds == 0) throw EUsage(std::string("--types needs at least one of ") + known);
     return kinds;
+}
+
+// --dpi: "file" or a number of dots per inch from 10 to 10000.
+double ParseDpi(const std::string& text) {
+    if (text == "file") return PictureDpiFromFile;
+    std::size_t used = 0;
+    double dpi = 0;
+    try {
+        dpi = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !(dpi >= 10 && dpi <= 10000))
+        throw EUsage("--dpi takes 'file' or a resolution from 10 to 10000 dots per inch, not '" +
+                     text + "'");
+    return dpi;
 }
 
 TPDFCtiptoOptions ParsePermissions(const std::string& text) {
@@ -121,6 +144,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"owner-password-file", required_argument, nullptr, optOwnerPasswordFile},
         {"permissions", required_argument, nullptr, optPermissions},
         {"key-length", required_argument, nullptr, optKeyLength},
+        {"dpi", required_argument, nullptr, optDpi},
+        {"no-auto-orient", no_argument, nullptr, optNoAutoOrient},
         {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
@@ -208,6 +233,12 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
                 throw EUsage("unknown key length '" + arg + "' (use 40 or 128)");
             o.KeyLengthGiven = true;
             break;
+        case optDpi:
+            o.Dpi = ParseDpi(arg);
+            break;
+        case optNoAutoOrient:
+            o.AutoOrient = false;
+            break;
         case ':':
             throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
@@ -223,6 +254,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     if (o.Folders.empty() && (o.Recursive || o.Types != 0))
         throw EUsage("--recursive and --types apply to --folder");
     if (o.Types == 0) o.Types = pkfJpg;
+    if (o.Dpi != 0 && o.Paper != TPaper::Picture)
+        throw EUsage("--dpi applies to pages of picture size (-p picture)");
     if ((o.PermissionsGiven || o.KeyLengthGiven) && !o.UserPassword && !o.OwnerPassword)
         throw EUsage("--permissions and --key-length apply to encryption: give a password");
     return o;
@@ -230,7 +263,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
-Convert pictures (JPEG, BMP) into one merged PDF or one PDF per picture.
+Convert pictures (JPEG, BMP, PNG, TIFF, GIF, WebP, HEIC/AVIF) into one merged PDF
+or one PDF per picture. Each page of a multi-page TIFF becomes a page of its own.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
@@ -242,6 +276,12 @@ Output:
   -p, --paper SIZE       page size: picture, a4 or a3 (default: a4)
       --stretch          on A4/A3, stretch pictures to the sheet
                          (default: keep their proportions)
+      --dpi file|N       with -p picture: pages as large as the pictures at the
+                         resolution their files state ('file'; one unit a pixel
+                         where they state none or below 10 or above 10000 dpi)
+                         or at N dots per inch (default: one unit a pixel)
+      --no-auto-orient   keep photos as stored instead of turning them upright
+                         as their EXIF orientation says
       --compress         compress page content streams
       --open             open each finished PDF with the desktop's viewer
 
@@ -258,7 +298,8 @@ Encryption (RC4, the standard security handler):
 Pictures:
       --folder DIR       add the pictures of DIR (repeatable)
       --recursive        with --folder: include subfolders
-      --types LIST       with --folder: comma list of jpg, bmp, emf, wmf
+      --types LIST       with --folder: comma list of jpg, bmp, emf, wmf, png,
+                         tif (or tiff), gif, webp, heic (.heic, .heif, .avif)
                          (default: jpg)
       --sort KEY         sort the pictures by name, size or date first
 

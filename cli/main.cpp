@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
     TTerminalProgress progress(stderr, !options.Quiet && isatty(STDERR_FILENO));
     driverOptions.AutoLaunch = options.Open;
     driverOptions.Compression = options.Compress ? ctFlate : ctNone;
+    driverOptions.AutoOrient = options.AutoOrient;
+    driverOptions.PictureDpi = options.Dpi;
     if (options.UserPassword || options.OwnerPassword) {
         std::string owner = options.OwnerPassword.value_or("");
         // Without an owner password the user password stands in for it, and whoever can

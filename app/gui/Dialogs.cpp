@@ -26,7 +26,7 @@ QCheckBox* Check(const QString& name, const QString& caption, bool checked, QWid
 Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
     setObjectName("frmpicdir");
     setWindowTitle("添加图片目录");
-    resize(456, 218);
+    resize(456, 244);
     auto* group = new QGroupBox("图片所在目录和格式", this);
     edtpath = new QLineEdit(group);
     edtpath->setObjectName("edtpath");
@@ -35,6 +35,11 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
     ckbBMP = Check("ckbBMP", "BMP", false, group);
     CKBEMF = Check("CKBEMF", "EMF", false, group);
     ckbWMF = Check("ckbWMF", "WMF", false, group);
+    ckbPNG = Check("ckbPNG", "PNG", false, group);
+    ckbTIF = Check("ckbTIF", "TIF", false, group);
+    ckbGIF = Check("ckbGIF", "GIF", false, group);
+    ckbWEBP = Check("ckbWEBP", "WEBP", false, group);
+    ckbHEIC = Check("ckbHEIC", "HEIC", false, group);
     ckbsub = Check("ckbsub", "包括子目录", false, group);
     rgaddmode = new TRadioGroup("rgaddmode", "增加方式", {"清空", "追加"}, 0, this);
     Button1 = NamedButton("Button1", "确定", this);
@@ -47,7 +52,12 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : QDialog(parent) {
     grid->addWidget(ckbBMP, 1, 1);
     grid->addWidget(CKBEMF, 1, 2);
     grid->addWidget(ckbWMF, 1, 3);
-    grid->addWidget(ckbsub, 2, 0, 1, 2);
+    grid->addWidget(ckbPNG, 2, 0);
+    grid->addWidget(ckbTIF, 2, 1);
+    grid->addWidget(ckbGIF, 2, 2);
+    grid->addWidget(ckbWEBP, 2, 3);
+    grid->addWidget(ckbHEIC, 2, 4);
+    grid->addWidget(ckbsub, 3, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
@@ -81,6 +91,11 @@ unsigned Tfrmpicdir::Kinds() const {
     if (ckbBMP->isChecked()) kinds |= pkfBmp;
     if (CKBEMF->isChecked()) kinds |= pkfEmf;
     if (ckbWMF->isChecked()) kinds |= pkfWmf;
+    if (ckbPNG->isChecked()) kinds |= pkfPng;
+    if (ckbTIF->isChecked()) kinds |= pkfTif;
+    if (ckbGIF->isChecked()) kinds |= pkfGif;
+    if (ckbWEBP->isChecked()) kinds |= pkfWebp;
+    if (ckbHEIC->isChecked()) kinds |= pkfHeic;
     return kinds;
 }
 

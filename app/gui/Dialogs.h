@@ -22,6 +22,7 @@ public:
     QLineEdit* edtpath;
     QPushButton* btnpicpath;
     QCheckBox *ckbJPG, *ckbBMP, *CKBEMF, *ckbWMF, *ckbsub;
+    QCheckBox *ckbPNG, *ckbTIF, *ckbGIF, *ckbWEBP, *ckbHEIC;
     TRadioGroup* rgaddmode;
     QPushButton *Button1, *btnexit;
 };

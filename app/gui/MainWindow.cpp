@@ -19,9 +19,14 @@ namespace folianth {
 
 namespace {
 const char* const PictureFilter =
-    "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.emf *.wmf);;"
+    "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.tif;*.tiff;*.gif;*.webp;*.heic;*.heif;"
+    "*.avif) (*.jpg *.jpeg *.bmp *.emf *.wmf *.png *.tif *.tiff *.gif *.webp *.heic *.heif "
+    "*.avif);;"
     "JPEG Image File (*.jpg) (*.jpg);;JPEG Image File (*.jpeg) (*.jpeg);;"
-    "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf)";
+    "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf);;"
+    "PNG Image File (*.png) (*.png);;TIFF Image File (*.tif;*.tiff) (*.tif *.tiff);;"
+    "GIF Image File (*.gif) (*.gif);;WebP Image File (*.webp) (*.webp);;"
+    "HEIF Image File (*.heic;*.heif;*.avif) (*.heic *.heif *.avif)";
 } // namespace
 
 TfrmFolianth::TfrmFolianth(QWidget* parent) : QMainWindow(parent) {
