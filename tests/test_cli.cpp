@@ -57,7 +57,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         "-o out.txt", // merged output must end in .pdf
         "-o x.pdf --paper b5",
         "-o x.pdf --sort colour",
-        "-o x.pdf --folder . --types gif",
+        "-o x.pdf --folder . --types tga",
         "-o x.pdf --recursive", // only with --folder
         "-o x.pdf --frobnicate",
         "-o",

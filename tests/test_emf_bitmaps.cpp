@@ -13,6 +13,7 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/EmfRefill.h"
 #include "tests/support/JpegMaker.h"
+#include "tests/support/PdfImages.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
