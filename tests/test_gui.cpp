@@ -241,7 +241,12 @@ TEST(Settings, RecordsAndFileLayout) {
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");
     EXPECT_EQ(*(pic + 2), "ckbJPG,checked,True");
-    EXPECT_EQ(*(pic + 7), "rgaddmode,itemindex,0");
+    // The kinds beyond the first four follow WMF, each remembered as its own record.
+    const std::vector<std::string> kinds(pic + 6, pic + 11);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"ckbPNG,checked,False", "ckbTIF,checked,False",
+                                               "ckbGIF,checked,False", "ckbWEBP,checked,False",
+                                               "ckbHEIC,checked,False"}));
+    EXPECT_EQ(*(pic + 12), "rgaddmode,itemindex,0");
 }
 
 TEST(Settings, RoundTripAndDamagedFiles) {
@@ -253,6 +258,7 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         w.createPdf.rgpdfcreatemode->SetItemIndex(1);
         w.createPdf.editpdf->setText("/data/a,b/");
         w.picdir.ckbBMP->setChecked(true);
+        w.picdir.ckbHEIC->setChecked(true);
         w.picdir.rgaddmode->SetItemIndex(1);
         SaveSettings(settings, w.all());
     }
@@ -263,6 +269,8 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         EXPECT_EQ(w.createPdf.rgpdfcreatemode->ItemIndex(), 1);
         EXPECT_EQ(w.createPdf.editpdf->text(), "/data/a,b/");
         EXPECT_TRUE(w.picdir.ckbBMP->isChecked());
+        EXPECT_TRUE(w.picdir.ckbHEIC->isChecked());
+        EXPECT_FALSE(w.picdir.ckbPNG->isChecked());
         EXPECT_EQ(w.picdir.rgaddmode->ItemIndex(), 1);
         SaveSettings(settings, w.all()); // a read-only file is replaced
     }

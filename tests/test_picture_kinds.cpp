@@ -146,6 +146,8 @@ const std::vector<KindCase>& Cases() {
         {"interlaced.png", TContentKind::Png, 0, {{"image", 64, 48, "rgb", 8, "image"}}},
         {"g4-3pages.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
         {"g4-strips.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
+        {"g4-lsb.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
+        {"g4-black0.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
         {"g3-1d.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
         {"g3-2d.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},
         {"bilevel-lzw.tif", TContentKind::Tiff, 0, {{"image", 200, 120, "gray", 1, "ccitt"}}},

@@ -44,7 +44,7 @@ convert "$work/source.png" -units PixelsPerInch -density 300 -define png:color-t
 
 # TIFF: multi-page bilevel Group 4 (one strip a page, as scanners write it), Group 4 in
 # several strips, Group 3 one- and two-dimensional, bilevel LZW, CMYK, JPEG-in-TIFF, RGBA,
-# 8-bit grey, and a stated resolution.
+# 8-bit grey, bits stored least significant first, 0 for black, and a stated resolution.
 convert "$work/page.png" -units PixelsPerInch -density 200 -compress Group4 "$work/p1.tif"
 convert "$work/page.png" -flop -units PixelsPerInch -density 200 -compress Group4 "$work/p2.tif"
 convert "$work/page.png" -flip -units PixelsPerInch -density 200 -compress Group4 "$work/p3.tif"
@@ -53,6 +53,9 @@ tiffcp -c g4 -r 16 "$work/p1.tif" "$out/g4-strips.tif"
 tiffcp -c g3:1d -r 32 "$work/p1.tif" "$out/g3-1d.tif"
 tiffcp -c g3:2d:fill -r 32 "$work/p1.tif" "$out/g3-2d.tif"
 tiffcp -c lzw "$work/p1.tif" "$out/bilevel-lzw.tif"
+tiffcp -c g4 -f lsb2msb "$work/p1.tif" "$out/g4-lsb.tif"
+cp "$work/p1.tif" "$out/g4-black0.tif"
+tiffset -s 262 1 "$out/g4-black0.tif" # the same bits, now 0 for black: shown inverted
 convert "$work/source.png" -colorspace CMYK -compress LZW "$out/cmyk.tif"
 convert "$work/source.png" -type TrueColor -compress None "$work/rgb.tif"
 tiffcp -c jpeg:90 -r 16 "$work/rgb.tif" "$out/jpeg.tif"
