@@ -235,8 +235,9 @@ TEST(Settings, RecordsAndFileLayout) {
     EXPECT_EQ(*(at + 2), "rgpagesize,itemindex,1");
     EXPECT_EQ(*(at + 3), "rgpicset,itemindex,0");
     EXPECT_EQ((at + 4)->rfind("editpdf,Text,", 0), 0u);
-    EXPECT_EQ(*(at + 5), std::string(18, '-'));
+    EXPECT_EQ(*(at + 5), "ckbAutoOrient,checked,True");
     EXPECT_EQ(*(at + 6), std::string(18, '-'));
+    EXPECT_EQ(*(at + 7), std::string(18, '-'));
     const auto pic = std::find(records.begin(), records.end(), "frmpicdir");
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");

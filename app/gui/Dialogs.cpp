@@ -102,7 +102,7 @@ unsigned Tfrmpicdir::Kinds() const {
 TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmCreatePDF");
     setWindowTitle("生成PDF");
-    setFixedSize(392, 266);
+    setFixedSize(392, 292);
     rgpdfcreatemode =
         new TRadioGroup("rgpdfcreatemode", "生成PDF方式", {"合并一个PDF", "分别一个PDF"}, 0, this);
     rgpagesize = new TRadioGroup("rgpagesize", "生成pdf的纸张", {"图片大小", "A4", "A3"}, 1, this);
@@ -112,6 +112,8 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     editpdf = new QLineEdit(QDir::homePath() + "/1.pdf", output);
     editpdf->setObjectName("editpdf");
     Button2 = NamedButton("Button2", "浏览", output);
+    // Photos whose EXIF says they were taken turned are shown upright.
+    ckbAutoOrient = Check("ckbAutoOrient", "按照片方向自动转正", true, this);
     Button1 = NamedButton("Button1", "确定", this);
     btnexit = NamedButton("btnexit", "取消", this);
 
@@ -128,6 +130,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnexit);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
+    layout->addWidget(ckbAutoOrient);
     layout->addWidget(output);
     layout->addLayout(buttons);
 

@@ -37,6 +37,7 @@ public:
 
     TRadioGroup *rgpdfcreatemode, *rgpagesize, *rgpicset;
     QLineEdit* editpdf;
+    QCheckBox* ckbAutoOrient;
     QPushButton *Button2, *Button1, *btnexit;
 };
 

@@ -215,7 +215,9 @@ void TfrmFolianth::CreatePdf() {
     btnCreatePdf->setEnabled(false);
     RunCommand([this] {
         TMyProgress progress;
-        TConversionDriver driver(progress, DriverOptions);
+        TDriverOptions options = DriverOptions;
+        options.AutoOrient = FCreatePdf->ckbAutoOrient->isChecked();
+        TConversionDriver driver(progress, options);
         const std::vector<std::string> pictures = FList.FileNames();
         const std::string output = FCreatePdf->editpdf->text().toStdString();
         const int paper = FCreatePdf->rgpagesize->ItemIndex();
