@@ -16,22 +16,20 @@ namespace {
 class HeifFile {
 public:
     HeifFile(std::span<const std::uint8_t> file, const std::string& fileName)
-        : FFileName(fileName), FContext(heif_context_alloc()) {
+        : FFileName(fileName), FContext(heif_context_alloc(), heif_context_free) {
         if (!FContext) Fail("out of memory");
         // The library's own size limit, in pixels a side: the budget's square root.
-        heif_context_set_maximum_image_size_limit(FContext, 1 << 14);
-        Check(heif_context_read_from_memory_without_copy(FContext, file.data(), file.size(),
+        heif_context_set_maximum_image_size_limit(FContext.get(), 1 << 14);
+        Check(heif_context_read_from_memory_without_copy(FContext.get(), file.data(), file.size(),
                                                          nullptr));
-        Check(heif_context_get_primary_image_handle(FContext, &FHandle));
-    }
-    ~HeifFile() {
-        if (FHandle) heif_image_handle_release(FHandle);
-        heif_context_free(FContext);
+        heif_image_handle* handle = nullptr;
+        Check(heif_context_get_primary_image_handle(FContext.get(), &handle));
+        FHandle.reset(handle);
     }
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;
 
-    heif_image_handle* Handle() const { return FHandle; }
+    heif_image_handle* Handle() const { return FHandle.get(); }
     void Check(const heif_error& error) const {
         if (error.code != heif_error_Ok) Fail(error.message ? error.message : "");
     }
@@ -40,9 +38,11 @@ public:
     }
 
 private:
+    // Members, so that a constructor that fails part way still releases what it took.
     std::string FFileName;
-    heif_context* FContext = nullptr;
-    heif_image_handle* FHandle = nullptr;
+    std::unique_ptr<heif_context, void (*)(heif_context*)> FContext;
+    std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> FHandle{
+        nullptr, heif_image_handle_release};
 };
 
 // The handle's width and height are those of the picture as shown; the stored ones differ

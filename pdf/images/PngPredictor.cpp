@@ -3,6 +3,7 @@
 #include "pdf/FlateEncoder.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -41,6 +42,53 @@ std::uint8_t Predict(Filter filter, const std::uint8_t* row, const std::uint8_t*
 
 } // namespace
 
+namespace {
+
+// One row filtered by one filter into out (without the type byte); `above` is the row
+// above, zeros for the first. Each filter its own loop, so that the compiler vectorises
+// the simple ones.
+void FilterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
+               std::size_t bpp, std::uint8_t* out) {
+    const std::size_t lead = std::min(bpp, n);
+    switch (filter) {
+    case fNone:
+        std::copy_n(row, n, out);
+        break;
+    case fSub:
+        std::copy_n(row, lead, out);
+        for (std::size_t i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - row[i - bpp]);
+        break;
+    case fUp:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - above[i]);
+        break;
+    case fAverage:
+        for (std::size_t i = 0; i < lead; ++i)
+            out[i] = std::uint8_t(row[i] - above[i] / 2);
+        for (std::size_t i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - (row[i - bpp] + above[i]) / 2);
+        break;
+    case fPaeth:
+        for (std::size_t i = 0; i < lead; ++i)
+            out[i] = std::uint8_t(row[i] - above[i]);
+        for (std::size_t i = bpp; i < n; ++i)
+            out[i] = std::uint8_t(row[i] - PaethPredictor(row[i - bpp], above[i], above[i - bpp]));
+        break;
+    }
+}
+
+// The filtered bytes read as signed: the smaller the sum of magnitudes, the better deflate
+// does, in the usual rule of thumb.
+std::uint64_t Cost(const std::uint8_t* bytes, std::size_t n) {
+    std::uint64_t cost = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        cost += std::uint64_t(std::abs(int(std::int8_t(bytes[i]))));
+    return cost;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> DeflatePredictedRows(std::span<const std::uint8_t> samples,
                                                std::size_t rowBytes, int bytesPerPixel) {
     const std::size_t bpp = std::size_t(std::max(1, bytesPerPixel));
@@ -49,21 +97,18 @@ std::vector<std::uint8_t> DeflatePredictedRows(std::span<const std::uint8_t> sam
     std::array<std::vector<std::uint8_t>, 5> candidates;
     for (auto& c : candidates)
         c.resize(rowBytes + 1);
+    const std::vector<std::uint8_t> zeros(rowBytes);
     const std::size_t rows = rowBytes ? samples.size() / rowBytes : 0;
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* row = samples.data() + y * rowBytes;
-        const std::uint8_t* above = y ? row - rowBytes : nullptr;
+        const std::uint8_t* above = y ? row - rowBytes : zeros.data();
         std::size_t best = 0;
         std::uint64_t bestCost = UINT64_MAX;
         for (std::size_t f = 0; f < candidates.size(); ++f) {
-            std::uint8_t* out = candidates[f].data();
-            out[0] = std::uint8_t(f);
-            std::uint64_t cost = 0;
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                const auto v = std::uint8_t(row[i] - Predict(Filter(f), row, above, i, bpp));
-                out[i + 1] = v;
-                cost += std::uint64_t(std::abs(int(std::int8_t(v))));
-            }
+            std::uint8_t* filtered = candidates[f].data();
+            filtered[0] = std::uint8_t(f);
+            FilterRow(Filter(f), row, above, rowBytes, bpp, filtered + 1);
+            const std::uint64_t cost = Cost(filtered + 1, rowBytes);
             if (cost < bestCost) bestCost = cost, best = f;
         }
         z.Write(candidates[best].data(), candidates[best].size());
