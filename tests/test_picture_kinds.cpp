@@ -505,3 +505,46 @@ TEST(PictureKindsDriver, FolderScanAndCommandLineKnowEveryKind) {
     EXPECT_NE(r.output.find("is not a JPEG picture: its content is PNG"), std::string::npos)
         << r.output;
 }
+
+// The kinds under the batch options: a sheet placing the pictures' own data still turns a
+// photo upright and keeps PNG data lossless; a damaged picture among a TIFF's pages is
+// skipped alone; a turned photo cut short still converts, with its warning.
+TEST(PictureKindsDriver, KindsMeetTheBatchOptions) {
+    ScratchDir dir;
+    SilentProgress progress;
+    TDriverOptions original = Quiet();
+    original.SheetDpi = 0;
+    TConversionDriver driver(progress, original);
+    const std::string upright = dir.Path("upright.pdf");
+    driver.WriteMergedPdfOnPaper({Kinds("orient-1.jpg")}, upright, psA4, 0);
+    const std::string turned = dir.Path("turned.pdf");
+    driver.WriteMergedPdfOnPaper({Kinds("orient-6.jpg"), Kinds("rgb8.png")}, turned, psA4, 0);
+    ASSERT_TRUE(ValidPdf(turned));
+    EXPECT_EQ(PageSize(turned), "842 x 595");
+    EXPECT_LE(Compare(RenderPoints(turned, 1, dir), RenderPoints(upright, 1, dir)).mean, 4.0);
+    ASSERT_EQ(RunCommand("pdfimages -j " + Q(turned) + " " + Q(dir.Path("x"))).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir.Path("x-000.jpg")), ReadFile(Kinds("orient-6.jpg")));
+    const std::vector<ImageRow> images = ImageList(turned);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1], (ImageRow{"image", 64, 48, "rgb", 8, "image"}));
+
+    const std::string png = ReadFile(Kinds("rgb8.png"));
+    WriteFile(dir.Path("damaged.png"), png.substr(0, png.size() / 2));
+    const std::string photo = ReadFile(Kinds("orient-6.jpg"));
+    WriteFile(dir.Path("short.jpg"), photo.substr(0, photo.size() * 2 / 3));
+    TDriverOptions batch = Quiet();
+    batch.KeepGoing = true;
+    batch.Bookmarks = true;
+    std::vector<std::string> warned;
+    batch.Warn = [&](const std::string& file, const std::string&) { warned.push_back(file); };
+    TConversionDriver keepGoing(progress, batch);
+    const std::string pdf = dir.Path("batch.pdf");
+    keepGoing.WriteMergedPdfOnPaper(
+        {Kinds("g4-3pages.tif"), dir.Path("damaged.png"), dir.Path("short.jpg")}, pdf, psA4, 0);
+    ASSERT_TRUE(ValidPdf(pdf));
+    EXPECT_EQ(PdfInfoField(pdf, "Pages"), "4");
+    ASSERT_EQ(keepGoing.Skipped().size(), 1u);
+    EXPECT_EQ(keepGoing.Skipped()[0].File, dir.Path("damaged.png"));
+    EXPECT_EQ(warned, std::vector<std::string>{dir.Path("short.jpg")});
+    EXPECT_EQ(PageSize(pdf, 4), "842 x 595"); // turned upright before the sheet was chosen
+}
