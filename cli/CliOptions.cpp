@@ -363,8 +363,9 @@ Output:
                          (default: keep their proportions)
       --sheet-dpi N|original
                          on A4/A3, re-encode pictures at N dots per inch
-                         (placement unchanged), or place each JPEG's own
-                         bytes and store BMPs losslessly (original)
+                         (placement unchanged), or place each picture's own
+                         data as at picture size (JPEG bytes unchanged, PNG
+                         and TIFF data kept), BMPs lossless (original)
                          (default: 72)
       --metafiles MODE   EMF and WMF pictures as raster (a JPEG of the picture's
                          box) or vector (the drawing itself: sharp, with its text
