@@ -348,8 +348,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
 Convert pictures (JPEG, BMP, EMF, WMF, PNG, TIFF, GIF, WebP, HEIC/AVIF) into one
-merged PDF or one PDF per picture. Each page of a multi-page TIFF becomes a page of
-its own.
+merged PDF or one PDF per picture. Each page of a multi-page TIFF becomes a page
+of its own.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
