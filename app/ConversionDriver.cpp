@@ -34,6 +34,8 @@ std::atomic<bool> RunInProgress{false};
 // box it fills and its re-encoded JPEG. A metafile comes as that JPEG (also at picture
 // size) or, as vector content, as the enhanced metafile to convert (a WMF translated).
 struct TConversionDriver::Prepared {
+    TPictureRef Ref;
+    TPictureLook Look; // the size as seen, the turn, the stated resolution
     TPictureInfo Info;
     bool Landscape = false;
     int BoxWidth = 0, BoxHeight = 0;
@@ -51,8 +53,8 @@ struct TConversionDriver::Prepared {
 // next. Work not taken when the run stops is waited for and dropped.
 class TConversionDriver::Prefetcher {
 public:
-    Prefetcher(const std::vector<std::string>& files,
-               std::function<Prepared(const std::string&)> prepare, unsigned workers)
+    Prefetcher(const std::vector<TPictureRef>& files,
+               std::function<Prepared(const TPictureRef&)> prepare, unsigned workers)
         : FFiles(files), FPrepare(std::move(prepare)), FAhead(std::max(1u, workers) + 1) {
         for (unsigned i = 0; i < std::max(1u, workers); ++i)
             FWorkers.emplace_back([this] { Work(); });
@@ -101,8 +103,8 @@ private:
         }
     }
 
-    const std::vector<std::string>& FFiles;
-    std::function<Prepared(const std::string&)> FPrepare;
+    const std::vector<TPictureRef>& FFiles;
+    std::function<Prepared(const TPictureRef&)> FPrepare;
     std::size_t FAhead;
     std::size_t FNext = 0;
     std::deque<std::future<Prepared>> FPending;
@@ -202,22 +204,27 @@ int PixelsAt(int points, int dpi) {
 
 // On a sheet: landscape for wide pictures (square ones get portrait), and the picture
 // re-encoded for its box, stretched to the sheet or fitted into it, at the sheet
-// resolution's pixel size of the box (72 dpi: one pixel per unit). At resolution 0 JPEG
-// and BMP pictures keep their own data and the page's matrix scales them.
-TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string& file,
+// resolution's pixel size of the box (72 dpi: one pixel per unit), turned upright first.
+// At resolution 0 pictures keep their own data and the page's matrix scales (and turns)
+// them.
+TConversionDriver::Prepared TConversionDriver::PreparePicture(const TPictureRef& file,
                                                               TPDFPageSize paperSize,
                                                               int stretch) const {
     Prepared p;
-    p.Info = ProbePicture(file);
+    p.Ref = file;
+    p.Look = LookOf(file, TPictureView{FOptions.AutoOrient});
+    p.Info.Kind = p.Look.Kind;
+    p.Info.Width = p.Look.Width;
+    p.Info.Height = p.Look.Height;
     const bool metafile = p.Info.Kind == TPictureKind::pkMetafile;
-    if (metafile) LoadMetafile(file, p);
+    if (metafile) LoadMetafile(file.File, p);
     p.BoxWidth = p.Info.Width;
     p.BoxHeight = p.Info.Height;
     // Vector metafiles need no pixels; JPEG and BMP files go into the PDF as they are.
     const bool pixels = metafile && !FOptions.VectorMetafiles;
     if (paperSize == psCustom) {
-        if (pixels) p.Jpeg = RenderPictureJpegBytes(file, p.BoxWidth, p.BoxHeight);
-        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file);
+        if (pixels) p.Jpeg = RenderPictureJpegBytes(file.File, p.BoxWidth, p.BoxHeight);
+        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file.File);
         return p;
     }
     p.Landscape = p.Info.Width > p.Info.Height;
@@ -233,12 +240,16 @@ TConversionDriver::Prepared TConversionDriver::PreparePicture(const std::string&
     const int dpi = FOptions.SheetDpi;
     p.Original = dpi <= 0 && !metafile;
     if (p.Original) {
-        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file);
+        if (p.Info.Kind == TPictureKind::pkJpeg) p.Whole = CheckJpegComplete(file.File);
         return p;
     }
     const int renderDpi = dpi > 0 ? dpi : 72;
-    p.Jpeg = RenderPictureJpegBytes(file, PixelsAt(p.BoxWidth, renderDpi),
+    // A JPEG found upright is not looked at for its turn a second time.
+    const bool upright = p.Info.Kind == TPictureKind::pkJpeg && p.Look.Orientation == 1;
+    const TPictureView view{FOptions.AutoOrient && !upright};
+    p.Jpeg = RenderPictureJpegBytes(file, view, PixelsAt(p.BoxWidth, renderDpi),
                                     PixelsAt(p.BoxHeight, renderDpi), &p.Warning);
+    p.Look.Orientation = 1; // drawn upright already
     return p;
 }
 
@@ -265,14 +276,16 @@ void TConversionDriver::LoadMetafile(const std::string& file, Prepared& picture)
     if (FOptions.VectorMetafiles) picture.Emf = std::move(bytes);
 }
 
-// Adds the picture's image to the document: its own file at picture size and at the
-// picture's own resolution (bitmaps then stored losslessly), else its re-encoded JPEG.
+// Adds the picture's image to the document: its own data at picture size and at the
+// picture's own resolution (JPEG bytes as they are, bitmaps then stored losslessly, PNG and
+// TIFF data where a PDF carries it, the other kinds decoded), else its re-encoded JPEG.
 // A vector metafile has no image (-1): ShowPicture draws it.
-int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture) {
+int TConversionDriver::AddPreparedImage(TPDFDocument& doc, Prepared& picture) {
     if (!picture.Emf.empty()) return -1;
     if (picture.Jpeg.empty()) {
-        const bool lossless = picture.Original && picture.Info.Kind == TPictureKind::pkBitmap;
-        const int index = doc.AddImage(FCurrentPicture, lossless ? icFlate : icJpeg);
+        if (picture.Original && picture.Info.Kind == TPictureKind::pkBitmap)
+            return doc.AddImage(FCurrentPicture, icFlate);
+        const int index = AddPictureImage(doc, picture.Ref, picture.Look);
         // The image refers to the file as it is now, and its copy checks that reference:
         // it must still be the file that was found whole.
         if (picture.Whole) picture.Whole->CheckUnchanged();
@@ -287,19 +300,25 @@ int TConversionDriver::AddPictureImage(TPDFDocument& doc, Prepared& picture) {
 void TConversionDriver::ShowPicture(TPDFDocument& doc, const Prepared& picture, int image,
                                     TPDFPageSize paperSize) {
     TPDFPage& page = *doc.CurrentPage();
+    int boxWidth = picture.BoxWidth, boxHeight = picture.BoxHeight;
     if (paperSize == psCustom) {
-        page.SetWidth(picture.Info.Width);
-        page.SetHeight(picture.Info.Height);
+        // Pixel pictures at their stated or asked resolution; a metafile's size is its own.
+        if (picture.Info.Kind != TPictureKind::pkMetafile) {
+            boxWidth = PageSide(picture.Info.Width, picture.Look.DpiX, doc.Resolution());
+            boxHeight = PageSide(picture.Info.Height, picture.Look.DpiY, doc.Resolution());
+        }
+        page.SetWidth(boxWidth);
+        page.SetHeight(boxHeight);
     } else {
         page.SetSize(paperSize);
         page.SetOrientation(picture.Landscape ? poLandscape : poPortrait);
     }
-    const int boxWidth = picture.BoxWidth - 20, boxHeight = picture.BoxHeight - 20;
     if (!picture.Emf.empty()) {
         const emf::TEmfReader metafile(picture.Emf);
-        page.DrawMetafile(metafile, 10, 10, boxWidth, boxHeight);
+        page.DrawMetafile(metafile, 10, 10, boxWidth - 20, boxHeight - 20);
     } else {
-        page.ShowImage(image, 10, 10, boxWidth, boxHeight, 0);
+        ShowPictureImage(page, image, 10, 10, boxWidth - 20, boxHeight - 20,
+                         picture.Look.Orientation);
     }
     if (FOptions.Warn && !picture.Warning.empty()) FOptions.Warn(FCurrentPicture, picture.Warning);
 }
@@ -329,26 +348,36 @@ template <typename Step> bool TConversionDriver::Attempt(Step&& step) {
     }
 }
 
+// At picture size, the page's side in page units: one a pixel, or the picture's size at the
+// resolution asked for.
+int TConversionDriver::PageSide(int pixels, double statedDpi, int resolution) const {
+    const double dpi = FOptions.PictureDpi == PictureDpiFromFile ? statedDpi : FOptions.PictureDpi;
+    if (dpi <= 0) return pixels;
+    return std::max(1, int(std::lround(pixels * double(resolution) / dpi)));
+}
+
 void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
                                     const std::string& fileName, TPDFPageSize paperSize,
                                     int stretch) {
-    const Run run(*this, int(pictures.size()));
+    // Each page of a multi-page file is a picture of its own.
+    const std::vector<TPictureRef> refs = ExpandPages(pictures);
+    const Run run(*this, int(refs.size()));
     {
         // An error leaves the block through the document's destructor, which abandons the
         // unfinished file.
         TPDFDocument doc;
         PrepareDocument(doc, fileName);
         Prefetcher prefetch(
-            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            refs, [&](const TPictureRef& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
         int placed = 0;
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            FCurrentPicture = pictures[i];
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            FCurrentPicture = refs[i].File;
             std::optional<Prepared> picture;
             int image = -1;
             if (Attempt([&] {
                     picture = prefetch.Take(i);
-                    image = AddPictureImage(doc, *picture);
+                    image = AddPreparedImage(doc, *picture);
                 })) {
                 // Each further picture on a page of its own: a skipped picture leaves none.
                 if (placed > 0) doc.NewPage();
@@ -361,8 +390,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
             }
         }
         FCurrentPicture.clear();
-        if (placed == 0 && !FSkipped.empty())
-            throw Exception("No picture could be converted");
+        if (placed == 0 && !FSkipped.empty()) throw Exception("No picture could be converted");
         if (FOptions.Footers) DrawFooters(doc);
         doc.EndDoc();
         FWritten = placed;
@@ -372,21 +400,26 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
 void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
                                       const std::string& folder, TPDFPageSize paperSize,
                                       int stretch) {
-    const Run run(*this, int(pictures.size()));
+    // Each page of a multi-page file is a picture of its own.
+    const std::vector<TPictureRef> refs = ExpandPages(pictures);
+    const Run run(*this, int(refs.size()));
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     {
         Prefetcher prefetch(
-            pictures, [&](const std::string& f) { return PreparePicture(f, paperSize, stretch); },
+            refs, [&](const TPictureRef& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            FCurrentPicture = pictures[i];
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            FCurrentPicture = refs[i].File;
             std::optional<Prepared> picture;
             if (Attempt([&] { picture = prefetch.Take(i); })) {
                 TPDFDocument doc;
-                PrepareDocument(doc, prefix + GetBareFileName(pictures[i]) + ".pdf");
+                // The pages of a multi-page file become "name-1.pdf", "name-2.pdf", ...
+                const std::string page =
+                    refs[i].PageCount > 1 ? "-" + std::to_string(refs[i].Page + 1) : std::string();
+                PrepareDocument(doc, prefix + GetBareFileName(refs[i].File) + page + ".pdf");
                 int image = -1;
-                if (Attempt([&] { image = AddPictureImage(doc, *picture); })) {
+                if (Attempt([&] { image = AddPreparedImage(doc, *picture); })) {
                     ShowPicture(doc, *picture, image, paperSize);
                     Decorate(doc, FWritten + 1);
                     if (FProgress.StepIt(1)) {

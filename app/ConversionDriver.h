@@ -6,6 +6,7 @@
 // A run that fails leaves no partial PDF; files finished earlier stay.
 
 #include "app/PageDecorations.h"
+#include "app/PictureSource.h"
 #include "app/Progress.h"
 #include "pdf/PDFTypes.h"
 #include "pdf/page/PDFPage.h"
@@ -63,7 +64,13 @@ struct TDriverOptions {
     // Metafile pictures (EMF, WMF) as vector content converted onto the page, in the box
     // that their JPEG would fill; false: drawn into a JPEG of the box's pixel size.
     bool VectorMetafiles = false;
+    bool AutoOrient = true; // turn pictures upright as their EXIF says
+    double PictureDpi = 0;  // picture size: 0 one unit a pixel, PictureDpiFromFile, or N dpi
 };
+
+// TDriverOptions::PictureDpi: pages as large as the pictures at the resolution their files
+// state (one unit a pixel where they state none, or below 10 or above 10000 dpi).
+inline constexpr double PictureDpiFromFile = -1;
 
 class TConversionDriver {
 public:
@@ -91,8 +98,9 @@ private:
     class Run;
 
     void PrepareDocument(TPDFDocument& doc, const std::string& fileName);
-    Prepared PreparePicture(const std::string& file, TPDFPageSize paperSize, int stretch) const;
-    int AddPictureImage(TPDFDocument& doc, Prepared& picture);
+    Prepared PreparePicture(const TPictureRef& picture, TPDFPageSize paperSize, int stretch) const;
+    int PageSide(int pixels, double statedDpi, int resolution) const;
+    int AddPreparedImage(TPDFDocument& doc, Prepared& picture);
     void ShowPicture(TPDFDocument& doc, const Prepared& picture, int image, TPDFPageSize paperSize);
     void Decorate(TPDFDocument& doc, int position);
     void Skip(const std::string& file, const std::exception& error);

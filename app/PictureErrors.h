@@ -8,8 +8,8 @@
 namespace folianth {
 
 // The error `error` raised while `file` was read or converted, as one line that names the
-// file: "photo.jpg: JPEG error #53: Not a JPEG file: starts with 0x89 0x50; the file is a
-// PNG picture, a kind that cannot be converted". A message that names the file already is
+// file: "photo.jpg: JPEG error #53: Not a JPEG file: starts with 0x25 0x50; the file is a
+// PDF document, a kind that cannot be converted". A message that names the file already is
 // kept as it is.
 std::string DescribePictureError(const std::string& file, const std::exception& error);
 

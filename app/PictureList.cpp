@@ -121,7 +121,12 @@ void TPictureList::AddFolder(const std::string& folder, unsigned kinds, bool wit
     } order[] = {{pkfJpg, {".JPG", ".JPEG", ".JPE", ".JFIF"}},
                  {pkfBmp, {".BMP"}},
                  {pkfEmf, {".EMF"}},
-                 {pkfWmf, {".WMF"}}};
+                 {pkfWmf, {".WMF"}},
+                 {pkfPng, {".PNG"}},
+                 {pkfTif, {".TIF", ".TIFF"}},
+                 {pkfGif, {".GIF"}},
+                 {pkfWebp, {".WEBP"}},
+                 {pkfHeic, {".HEIC", ".HEIF", ".AVIF"}}};
     for (const auto& kind : order)
         if (kinds & kind.flag) AddFolderPictures(kind.extensions, folder, withSubfolders);
 }

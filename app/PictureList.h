@@ -20,8 +20,19 @@ struct TPictureRow {
     bool Focused = false;
 };
 
-// Picture kinds a folder is scanned for, always in this order.
-enum TPictureKindFlag : unsigned { pkfJpg = 1, pkfBmp = 2, pkfEmf = 4, pkfWmf = 8 };
+// Picture kinds a folder is scanned for, always in this order. pkfTif finds .tif and .tiff,
+// pkfHeic .heic, .heif and .avif.
+enum TPictureKindFlag : unsigned {
+    pkfJpg = 1,
+    pkfBmp = 2,
+    pkfEmf = 4,
+    pkfWmf = 8,
+    pkfPng = 16,
+    pkfTif = 32,
+    pkfGif = 64,
+    pkfWebp = 128,
+    pkfHeic = 256
+};
 
 // The size column's text: 999 bytes give "0KB", 1536000 give "1536KB".
 std::string SizeText(std::uint64_t bytes);
@@ -46,9 +57,10 @@ public:
     }
     void AddFolderPictures(const std::vector<std::string>& extensions, const std::string& folder,
                            bool withSubfolders);
-    // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF pictures in
-    // that order for each kind in `kinds` (TPictureKindFlag bits). The JPG kind takes the
-    // other names of JPEG files too (.jpeg, .jpe, .jfif), in the folder's own order.
+    // The add-folder command: optionally clears, then adds JPG, BMP, EMF, WMF, PNG, TIF,
+    // GIF, WEBP, HEIC pictures in that order for each kind in `kinds` (TPictureKindFlag bits).
+    // A kind takes all its names, in the folder's own order: JPG also .jpeg, .jpe and .jfif,
+    // TIF .tif and .tiff, HEIC .heic, .heif and .avif.
     void AddFolder(const std::string& folder, unsigned kinds, bool withSubfolders, bool clearFirst);
 
     void DeleteSelected();

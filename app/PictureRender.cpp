@@ -1,9 +1,9 @@
 #include "app/PictureRender.h"
 
-#include "platform/BmpReader.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
 #include "platform/JpegRows.h"
+#include "platform/PictureMetadata.h"
 #include "platform/PictureProbe.h"
 #include "platform/Resample.h"
 #include "render/MetafilePicture.h"
@@ -50,30 +50,25 @@ constexpr TJpegSpeed RenderSpeed{true, true};
 // One worker's decoder, resizer and encoder, kept with their buffers between pictures.
 class TPictureRenderer {
 public:
-    std::vector<std::uint8_t> Render(const std::string& source, int width, int height,
-                                     std::string* warning) {
-        const auto encode = [this](const std::uint8_t* row) { FEncoder.WriteRow(row); };
-        const TPictureKind kind = PictureKindOf(source);
+    std::vector<std::uint8_t> Render(const TPictureRef& source, const TPictureView& view, int width,
+                                     int height, std::string* warning) {
+        const TPictureKind kind = PictureKindOf(source.File);
         if (kind == TPictureKind::pkMetafile) {
             // Drawn at the size asked (or the largest allowed), never resampled.
-            const TBitmap drawing = DrawMetafile(source, width, height);
-            Begin(drawing.Width(), drawing.Height(), drawing.Width(), drawing.Height());
-            for (int y = 0; y < drawing.Height(); ++y)
-                Push(drawing.ScanLine(y), encode);
-        } else if (kind == TPictureKind::pkBitmap) {
-            TBitmap bmp = ReadBmp(ReadWholeFile(source));
-            bmp.ConvertTo(TPixelFormat::pf24bit);
-            Begin(bmp.Width(), bmp.Height(), width, height);
-            for (int y = 0; y < bmp.Height(); ++y)
-                Push(bmp.ScanLine(y), encode);
-        } else {
-            FDecoder.Open(source);
+            const TBitmap drawing = DrawMetafile(source.File, width, height);
+            EncodeBitmap(drawing, drawing.Width(), drawing.Height());
+        } else if (kind == TPictureKind::pkJpeg && !Turned(source, view)) {
+            // Upright JPEGs go a row at a time from the decoder to the encoder.
+            FDecoder.Open(source.File);
             FDecoder.Start(ScaleEighths(FDecoder.Width(), FDecoder.Height(), width, height),
                            RenderSpeed);
             Begin(FDecoder.OutputWidth(), FDecoder.OutputHeight(), width, height);
             while (const std::uint8_t* row = FDecoder.ReadRow())
-                Push(row, encode);
+                Push(row);
             if (warning) *warning = FDecoder.Warning();
+        } else {
+            // Bitmaps, the other kinds and turned JPEGs are decoded and turned whole.
+            EncodeBitmap(LoadPictureBitmap(source, view, width, height, warning), width, height);
         }
         return FEncoder.Finish();
     }
@@ -86,11 +81,21 @@ private:
         if (FResize) FResampler.Start(fromWidth, fromHeight, width, height);
         FEncoder.Start(width, height, RenderJpegQuality, RenderSpeed);
     }
-    void Push(const std::uint8_t* row, const TRowResampler::TRowSink& encode) {
+    void Push(const std::uint8_t* row) {
+        const auto encode = [this](const std::uint8_t* line) { FEncoder.WriteRow(line); };
         if (FResize)
             FResampler.PushRow(row, encode);
         else
             encode(row);
+    }
+    void EncodeBitmap(const TBitmap& picture, int width, int height) {
+        Begin(picture.Width(), picture.Height(), width, height);
+        for (int y = 0; y < picture.Height(); ++y)
+            Push(picture.ScanLine(y));
+    }
+    // Whether a JPEG is shown turned: its EXIF orientation, when the run follows it.
+    static bool Turned(const TPictureRef& source, const TPictureView& view) {
+        return view.AutoOrient && ReadJpegMetadataOfFile(source.File).Orientation != 1;
     }
 
     TJpegRowDecoder FDecoder;
@@ -100,33 +105,26 @@ private:
 };
 
 // The picture as a bitmap near width x height, for previews: a metafile drawn at that
-// size, a JPEG at the largest DCT reduction (1/8, 1/4, 1/2) not below it, a bitmap as is.
+// size, the other kinds decoded upright (a JPEG at the largest DCT reduction not below it).
 TBitmap LoadPicture(const std::string& source, TPictureKind kind, int width, int height) {
     if (kind == TPictureKind::pkMetafile) return DrawMetafile(source, width, height);
-    if (kind == TPictureKind::pkBitmap) {
-        TBitmap bmp = ReadBmp(ReadWholeFile(source));
-        bmp.ConvertTo(TPixelFormat::pf24bit);
-        return bmp;
-    }
-    TJPEGImage jpeg;
-    jpeg.LoadFromFile(source);
-    unsigned denominator = 1;
-    for (unsigned d : {8u, 4u, 2u})
-        if (ScaleEighths(jpeg.Width(), jpeg.Height(), width, height) * d <= 8) {
-            denominator = d;
-            break;
-        }
-    return jpeg.ToBitmap(denominator);
+    return LoadPictureBitmap(TPictureRef{source}, TPictureView{}, width, height);
 }
 
 } // namespace
 
 std::vector<std::uint8_t> RenderPictureJpegBytes(const std::string& source, int width, int height,
                                                  std::string* warning) {
+    return RenderPictureJpegBytes(TPictureRef{source}, TPictureView{}, width, height, warning);
+}
+
+std::vector<std::uint8_t> RenderPictureJpegBytes(const TPictureRef& source,
+                                                 const TPictureView& view, int width, int height,
+                                                 std::string* warning) {
     // One renderer a thread: the driver's workers live through a run, so each reuses its
     // own buffers from picture to picture.
     thread_local TPictureRenderer renderer;
-    return renderer.Render(source, width, height, warning);
+    return renderer.Render(source, view, width, height, warning);
 }
 
 bool RenderPictureToJpeg(const std::string& source, const std::string& target, int width,
@@ -139,7 +137,8 @@ bool RenderPictureToJpeg(const std::string& source, const std::string& target, i
 }
 
 TBitmap RenderPicturePreview(const std::string& source, int maxWidth, int maxHeight) {
-    const TPictureInfo info = ProbePicture(source);
+    // The size as seen: a photo's EXIF turn is applied before it is fitted.
+    const TPictureLook info = LookOf(TPictureRef{source}, TPictureView{});
     const bool metafile = info.Kind == TPictureKind::pkMetafile;
     double width = info.Width > 0 ? info.Width : maxWidth;
     double height = info.Height > 0 ? info.Height : maxHeight;

@@ -1,12 +1,15 @@
 #include "cli/CliOptions.h"
 
+#include "app/ConversionDriver.h"
 #include "app/PictureList.h"
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #ifndef FOLIANTH_VERSION
@@ -42,7 +45,10 @@ enum LongOnly {
     optAuthor,
     optSubject,
     optKeywords,
-    optMetafiles
+    optMetafiles,
+    // picture kinds
+    optDpi,
+    optNoAutoOrient
 };
 
 std::string Lower(std::string text) {
@@ -80,21 +86,39 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 unsigned ParseTypes(const std::string& text) {
+    static const struct {
+        const char* name;
+        TPictureKindFlag kind;
+    } names[] = {{"jpg", pkfJpg},   {"bmp", pkfBmp},   {"emf", pkfEmf},   {"wmf", pkfWmf},
+                 {"png", pkfPng},   {"tif", pkfTif},   {"tiff", pkfTif},  {"gif", pkfGif},
+                 {"webp", pkfWebp}, {"heic", pkfHeic}, {"heif", pkfHeic}, {"avif", pkfHeic}};
+    const char* const known = "jpg, bmp, emf, wmf, png, tif, tiff, gif, webp, heic";
     unsigned kinds = 0;
     for (const std::string& t : SplitList(Lower(text))) {
-        if (t == "jpg")
-            kinds |= pkfJpg;
-        else if (t == "bmp")
-            kinds |= pkfBmp;
-        else if (t == "emf")
-            kinds |= pkfEmf;
-        else if (t == "wmf")
-            kinds |= pkfWmf;
-        else
-            throw EUsage("unknown picture type '" + t + "' (use jpg, bmp, emf, wmf)");
+        const auto* n = std::find_if(std::begin(names), std::end(names),
+                                     [&](const auto& entry) { return t == entry.name; });
+        if (n == std::end(names))
+            throw EUsage("unknown picture type '" + t + "' (use " + known + ")");
+        kinds |= n->kind;
     }
-    if (kinds == 0) throw EUsage("--types needs at least one of jpg, bmp, emf, wmf");
+    if (kinds == 0) throw EUsage(std::string("--types needs at least one of ") + known);
     return kinds;
+}
+
+// --dpi: "file" or a number of dots per inch from 10 to 10000.
+double ParseDpi(const std::string& text) {
+    if (text == "file") return PictureDpiFromFile;
+    std::size_t used = 0;
+    double dpi = 0;
+    try {
+        dpi = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !(dpi >= 10 && dpi <= 10000))
+        throw EUsage("--dpi takes 'file' or a resolution from 10 to 10000 dots per inch, not '" +
+                     text + "'");
+    return dpi;
 }
 
 TPDFCtiptoOptions ParsePermissions(const std::string& text) {
@@ -165,6 +189,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
         {"subject", required_argument, nullptr, optSubject},
         {"keywords", required_argument, nullptr, optKeywords},
         {"metafiles", required_argument, nullptr, optMetafiles},
+        {"dpi", required_argument, nullptr, optDpi},
+        {"no-auto-orient", no_argument, nullptr, optNoAutoOrient},
         {nullptr, 0, nullptr, 0}};
     TCliOptions o;
     std::string message;
@@ -289,6 +315,12 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
             else
                 throw EUsage("unknown metafile mode '" + arg + "' (use vector or raster)");
             break;
+        case optDpi:
+            o.Dpi = ParseDpi(arg);
+            break;
+        case optNoAutoOrient:
+            o.AutoOrient = false;
+            break;
         case ':':
             throw EUsage(std::string("option '") + argv[optind - 1] + "' needs a value");
         default:
@@ -306,6 +338,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
     if (o.Types == 0) o.Types = pkfJpg;
     for (const std::string& folder : o.Folders)
         CheckFolder(folder);
+    if (o.Dpi != 0 && o.Paper != TPaper::Picture)
+        throw EUsage("--dpi applies to pages of picture size (-p picture)");
     if ((o.PermissionsGiven || o.KeyLengthGiven) && !o.UserPassword && !o.OwnerPassword)
         throw EUsage("--permissions and --key-length apply to encryption: give a password");
     return o;
@@ -313,7 +347,9 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
-Convert pictures (JPEG, BMP, EMF, WMF) into one merged PDF or one PDF per picture.
+Convert pictures (JPEG, BMP, EMF, WMF, PNG, TIFF, GIF, WebP, HEIC/AVIF) into one
+merged PDF or one PDF per picture. Each page of a multi-page TIFF becomes a page
+of its own.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
@@ -327,12 +363,19 @@ Output:
                          (default: keep their proportions)
       --sheet-dpi N|original
                          on A4/A3, re-encode pictures at N dots per inch
-                         (placement unchanged), or place each JPEG's own
-                         bytes and store BMPs losslessly (original)
+                         (placement unchanged), or place each picture's own
+                         data as at picture size (JPEG bytes unchanged, PNG
+                         and TIFF data kept), BMPs lossless (original)
                          (default: 72)
       --metafiles MODE   EMF and WMF pictures as raster (a JPEG of the picture's
                          box) or vector (the drawing itself: sharp, with its text
                          searchable) (default: raster)
+      --dpi file|N       with -p picture: pages as large as the pictures at the
+                         resolution their files state ('file'; one unit a pixel
+                         where they state none or below 10 or above 10000 dpi)
+                         or at N dots per inch (default: one unit a pixel)
+      --no-auto-orient   keep photos as stored instead of turning them upright
+                         as their EXIF orientation says
       --compress         compress page content streams
       --no-stamp         leave out the contact stamp (default: on every page)
       --no-footer        leave out the footer (default: every page after the
@@ -356,7 +399,8 @@ Encryption (RC4, the standard security handler):
 Pictures:
       --folder DIR       add the pictures of DIR (repeatable)
       --recursive        with --folder: include subfolders
-      --types LIST       with --folder: comma list of jpg, bmp, emf, wmf
+      --types LIST       with --folder: comma list of jpg, bmp, emf, wmf, png,
+                         tif (or tiff), gif, webp, heic (.heic, .heif, .avif)
                          (default: jpg; jpg also takes .jpeg, .jpe and .jfif)
       --sort KEY         sort the pictures first: name, size, date, or natural
                          (names with numbers in counting order: 2 before 10)

@@ -23,6 +23,8 @@ struct TCliOptions {
     bool Separate = false;
     TPaper Paper = TPaper::A4;
     bool Stretch = false;
+    double Dpi = 0;         // picture size: 0 one unit a pixel, -1 the files' own, else dpi
+    bool AutoOrient = true; // off with --no-auto-orient
     std::vector<std::string> Folders;
     bool Recursive = false;
     unsigned Types = 0; // TPictureKindFlag bits; 0 until --types is given

@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
         Warn(file + ": " + warning + " (converted as far as its data goes)");
     };
     driverOptions.VectorMetafiles = options.VectorMetafiles;
+    driverOptions.AutoOrient = options.AutoOrient;
+    driverOptions.PictureDpi = options.Dpi;
     if (options.UserPassword || options.OwnerPassword) {
         std::string owner = options.OwnerPassword.value_or("");
         // Without an owner password the user password stands in for it, and whoever can

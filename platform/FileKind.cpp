@@ -1,5 +1,7 @@
 #include "platform/FileKind.h"
 
+#include "platform/PictureKinds.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -31,16 +33,6 @@ std::string KindOfFileHead(std::span<const std::uint8_t> head) {
         std::size_t offset;
         const char* kind;
     } signatures[] = {
-        {"\x89PNG\r\n\x1A\n", 0, "a PNG picture"},
-        {"GIF87a", 0, "a GIF picture"},
-        {"GIF89a", 0, "a GIF picture"},
-        {std::string_view("II*\0", 4), 0, "a TIFF picture"},
-        {std::string_view("MM\0*", 4), 0, "a TIFF picture"},
-        {"WEBP", 8, "a WebP picture"},
-        {"ftypheic", 4, "a HEIC picture"},
-        {"ftypheix", 4, "a HEIC picture"},
-        {"ftypmif1", 4, "a HEIF picture"},
-        {"ftypavif", 4, "an AVIF picture"},
         {"%PDF-", 0, "a PDF document"},
         {"%!PS", 0, "a PostScript document"},
         {" EMF", 40, "an EMF metafile"},
@@ -53,7 +45,8 @@ std::string KindOfFileHead(std::span<const std::uint8_t> head) {
         {"<svg", 0, "an SVG drawing"},
     };
     if (head.empty()) return "empty";
-    if (StartsWith(head, "\xFF\xD8") || StartsWith(head, "BM")) return {};
+    // The picture kinds the program reads are no explanation of why it refused one.
+    if (StartsWith(head, "\xFF\xD8") || SniffContentKind(head) != TContentKind::Unknown) return {};
     for (const auto& s : signatures)
         if (StartsWith(head, s.magic, s.offset)) return s.kind;
     if (LooksLikeText(head)) {

@@ -3,6 +3,7 @@
 #include "platform/BmpReader.h"
 #include "platform/Exception.h"
 #include "platform/JpegImage.h"
+#include "platform/RasterFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,7 +142,39 @@ TPictureKind PictureKindOf(const std::string& fileName) {
     const std::vector<std::uint8_t> head = ReadHead(fileName, KindBytes);
     if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return TPictureKind::pkBitmap;
     if (StartsLikeMetafile(head) || IsMetafileName(fileName)) return TPictureKind::pkMetafile;
-    return TPictureKind::pkJpeg;
+    switch (ContentKindOfFile(fileName)) {
+    case TContentKind::Bmp:
+        return TPictureKind::pkBitmap;
+    case TContentKind::Png:
+        return TPictureKind::pkPng;
+    case TContentKind::Tiff:
+        return TPictureKind::pkTiff;
+    case TContentKind::Gif:
+        return TPictureKind::pkGif;
+    case TContentKind::Webp:
+        return TPictureKind::pkWebp;
+    case TContentKind::Heif:
+        return TPictureKind::pkHeif;
+    default:
+        return TPictureKind::pkJpeg;
+    }
+}
+
+TContentKind RasterKindOf(TPictureKind kind) {
+    switch (kind) {
+    case TPictureKind::pkPng:
+        return TContentKind::Png;
+    case TPictureKind::pkTiff:
+        return TContentKind::Tiff;
+    case TPictureKind::pkGif:
+        return TContentKind::Gif;
+    case TPictureKind::pkWebp:
+        return TContentKind::Webp;
+    case TPictureKind::pkHeif:
+        return TContentKind::Heif;
+    default:
+        return TContentKind::Unknown;
+    }
 }
 
 bool IsBitmapFile(const std::string& fileName) {
@@ -182,6 +215,13 @@ TPictureInfo ProbePicture(const std::string& fileName) {
         const TBmpSize size = ReadBmpSize(ReadWholeFile(fileName));
         info.Width = size.Width;
         info.Height = size.Height;
+        return info;
+    }
+    if (const TContentKind raster = RasterKindOf(info.Kind); raster != TContentKind::Unknown) {
+        const TRasterInfo size = ProbeRasterFile(fileName, raster);
+        info.Width = size.Width;
+        info.Height = size.Height;
+        info.Pages = size.Pages;
         return info;
     }
     TJPEGImage jpeg;

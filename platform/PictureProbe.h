@@ -1,6 +1,8 @@
 #pragma once
 // Measures a picture file without decoding it: its kind and its size in pixels.
 
+#include "platform/PictureKinds.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -8,13 +10,17 @@
 
 namespace folianth {
 
-enum class TPictureKind { pkJpeg, pkBitmap, pkMetafile };
+enum class TPictureKind { pkJpeg, pkBitmap, pkMetafile, pkPng, pkTiff, pkGif, pkWebp, pkHeif };
 
 struct TPictureInfo {
     TPictureKind Kind = TPictureKind::pkJpeg;
     int Width = 0;
     int Height = 0;
+    int Pages = 1; // a multi-page file's (TIFF) pages; the size is the first page's
 };
+
+// The decoder kind of PNG, TIFF, GIF, WebP and HEIF pictures; Unknown for the others.
+TContentKind RasterKindOf(TPictureKind kind);
 
 // True for names ending in ".emf" or ".wmf", any letter case.
 bool IsMetafileName(const std::string& fileName);
@@ -25,7 +31,8 @@ bool StartsLikeMetafile(std::span<const std::uint8_t> head);
 
 // The kind of a picture file from its first bytes: a file starting with "BM" is a bitmap,
 // one that starts like a metafile (or, whatever it holds, is named ".emf"/".wmf") a
-// metafile, any other file is taken for JPEG.
+// metafile; the others go by their content (ContentKindOfFile: a content that disagrees
+// with the extension is refused), anything not recognised is taken for JPEG.
 TPictureKind PictureKindOf(const std::string& fileName);
 
 // Whether the file starts with "BM" (raises EFileError when it cannot be opened).
@@ -48,8 +55,8 @@ inline constexpr int MaxMetafileSide = 14400;
 TPictureInfo MetafilePictureSize(std::span<const std::uint8_t> data);
 
 // A file starting with "BM" is a bitmap, a metafile is measured by MetafilePictureSize
-// (its errors name the file), any other file is read as JPEG (whose reader then refuses
-// what is not one: "JPEG error #N").
+// (its errors name the file), PNG, TIFF, GIF, WebP and HEIF files go by their content; any
+// other file is read as JPEG (whose reader then refuses what is not one: "JPEG error #N").
 TPictureInfo ProbePicture(const std::string& fileName);
 
 // The whole file; raises EFileError when it cannot be read.

@@ -8,7 +8,9 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang-format
   # libraries
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libturbojpeg0-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
-  libcairo2-dev libtiff-dev
+  libcairo2-dev
+  # the picture kinds beyond JPEG and BMP, and EXIF metadata
+  libpng-dev libtiff-dev libgif-dev libwebp-dev libheif-dev libexif-dev
   # benchmarks
   libhpdf-dev img2pdf imagemagick time
   # TrueType faces the font tests use, and the font oracle
@@ -20,6 +22,8 @@ PACKAGES=(
   fonts-urw-base35
   # oracles used by the tests and benchmarks
   qpdf poppler-utils libtiff-tools libjpeg-turbo-progs bsdutils
+  # makers of the picture-kind fixtures (tools/make-picture-kind-fixtures.sh)
+  webp libheif-examples libimage-exiftool-perl
   # the desktop program, its tests and screenshots
   qt6-base-dev libqt6opengl6-dev freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth
   # its translations: lrelease at build time, and Qt's own dialogs in the user's language

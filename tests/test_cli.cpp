@@ -114,7 +114,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         "-o out.txt", // merged output must end in .pdf
         "-o x.pdf --paper b5",
         "-o x.pdf --sort colour",
-        "-o x.pdf --folder . --types gif",
+        "-o x.pdf --folder . --types tga",
         "-o x.pdf --metafiles bitmap",
         "-o x.pdf --recursive", // only with --folder
         "-o x.pdf --frobnicate",
@@ -160,10 +160,20 @@ TEST(Cli, MessagesNameTheFileAndWhatIsWrong) {
          {"folianth-cli: " + dir.Path("text.jpg") + ": JPEG error #",
           ": Not a JPEG file: starts with 0x6e 0x6f; the file is text, a kind that cannot be "
           "converted\n"}},
-        {Q(dir.Path("png.jpg")), 1, {"png.jpg: JPEG error #", "the file is a PNG picture"}},
+        // Pictures of the other kinds under a JPEG name are told by their content.
+        {Q(dir.Path("png.jpg")),
+         1,
+         {"folianth-cli: The file \"" + dir.Path("png.jpg") +
+          "\" is not a JPEG picture: its content is PNG\n"}},
         {Q(dir.Path("doc.jpg")), 1, {"doc.jpg: JPEG error #", "the file is a PDF document"}},
-        {Q(dir.Path("anim.jpg")), 1, {"anim.jpg: JPEG error #", "the file is a GIF picture"}},
-        {Q(dir.Path("scan.jpg")), 1, {"scan.jpg: JPEG error #", "the file is a TIFF picture"}},
+        {Q(dir.Path("anim.jpg")),
+         1,
+         {"folianth-cli: The file \"" + dir.Path("anim.jpg") +
+          "\" is not a JPEG picture: its content is GIF\n"}},
+        {Q(dir.Path("scan.jpg")),
+         1,
+         {"folianth-cli: The file \"" + dir.Path("scan.jpg") +
+          "\" is not a JPEG picture: its content is TIFF\n"}},
         {Q(dir.Path("empty.jpg")), 1, {"empty.jpg: JPEG error #", "; the file is empty\n"}},
         {Q(dir.Path("missing.jpg")),
          1,

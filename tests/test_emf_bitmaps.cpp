@@ -13,6 +13,7 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/EmfRefill.h"
 #include "tests/support/JpegMaker.h"
+#include "tests/support/PdfImages.h"
 #include "tests/support/RunningDocument.h"
 
 #include <gtest/gtest.h>
@@ -250,38 +251,6 @@ std::vector<TColor> Pixels(const TBitmap& bmp) {
         for (int x = 0; x < bmp.Width(); ++x)
             colours.push_back(bmp.Pixel(x, y));
     return colours;
-}
-
-// One row of `pdfimages -list`: type, size, colour space, bits and encoding.
-struct ImageRow {
-    std::string type;
-    int width = 0, height = 0;
-    std::string color;
-    int bpc = 0;
-    std::string encoding;
-    bool operator==(const ImageRow&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ImageRow& r) {
-    return os << r.type << " " << r.width << "x" << r.height << " " << r.color << " " << r.bpc
-              << " " << r.encoding;
-}
-
-std::vector<ImageRow> ImageList(const std::string& pdf) {
-    std::istringstream list(RunCommand("pdfimages -list '" + pdf + "'").output);
-    std::string line;
-    std::vector<ImageRow> rows;
-    for (int skip = 0; skip < 2 && std::getline(list, line); ++skip) {
-    }
-    while (std::getline(list, line)) {
-        std::istringstream fields(line);
-        int page, number, components;
-        ImageRow row;
-        if (fields >> page >> number >> row.type >> row.width >> row.height >> row.color >>
-            components >> row.bpc >> row.encoding)
-            rows.push_back(row);
-    }
-    return rows;
 }
 
 } // namespace

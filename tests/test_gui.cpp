@@ -3,8 +3,8 @@
 #include "app/gui/Dialogs.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MyProgress.h"
-#include "app/gui/Program.h"
 #include "app/gui/PictureOpenDialog.h"
+#include "app/gui/Program.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
 #include "pdf/pdfResources.h"
@@ -522,13 +522,19 @@ TEST(Settings, RecordsAndFileLayout) {
     EXPECT_EQ(*(at + 6), "ckbKeepGoing,checked,False");
     EXPECT_EQ(*(at + 7), "ckbBookmarks,checked,False");
     EXPECT_EQ(*(at + 8), "cbSheetDpi,Value,72");
-    EXPECT_EQ(*(at + 9), std::string(18, '-'));
+    EXPECT_EQ(*(at + 9), "ckbAutoOrient,checked,True");
     EXPECT_EQ(*(at + 10), std::string(18, '-'));
+    EXPECT_EQ(*(at + 11), std::string(18, '-'));
     const auto pic = std::find(records.begin(), records.end(), "frmpicdir");
     ASSERT_NE(pic, records.end());
     EXPECT_EQ(*(pic + 1), "edtpath,Text,");
     EXPECT_EQ(*(pic + 2), "ckbJPG,checked,True");
-    EXPECT_EQ(*(pic + 7), "rgaddmode,itemindex,0");
+    // The kinds beyond the first four follow WMF, each remembered as its own record.
+    const std::vector<std::string> kinds(pic + 6, pic + 11);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"ckbPNG,checked,False", "ckbTIF,checked,False",
+                                               "ckbGIF,checked,False", "ckbWEBP,checked,False",
+                                               "ckbHEIC,checked,False"}));
+    EXPECT_EQ(*(pic + 12), "rgaddmode,itemindex,0");
     const auto sortNatural =
         std::find(records.begin(), records.end(), "miSortNatural,checked,False");
     EXPECT_NE(sortNatural, records.end());
@@ -543,6 +549,7 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         w.createPdf.rgpdfcreatemode->SetItemIndex(1);
         w.createPdf.editpdf->setText("/data/a,b/");
         w.picdir.ckbBMP->setChecked(true);
+        w.picdir.ckbHEIC->setChecked(true);
         w.picdir.rgaddmode->SetItemIndex(1);
         SaveSettings(settings, w.all());
     }
@@ -553,6 +560,8 @@ TEST(Settings, RoundTripAndDamagedFiles) {
         EXPECT_EQ(w.createPdf.rgpdfcreatemode->ItemIndex(), 1);
         EXPECT_EQ(w.createPdf.editpdf->text(), "/data/a,b/");
         EXPECT_TRUE(w.picdir.ckbBMP->isChecked());
+        EXPECT_TRUE(w.picdir.ckbHEIC->isChecked());
+        EXPECT_FALSE(w.picdir.ckbPNG->isChecked());
         EXPECT_EQ(w.picdir.rgaddmode->ItemIndex(), 1);
         SaveSettings(settings, w.all()); // a read-only file is replaced
     }

@@ -45,13 +45,7 @@ TEST(Install, PutsWhatTheReadmeListsAndItWorks) {
         RunCommand("'" CMAKE_COMMAND "' --install '" FOLIANTH_BUILD_DIR "' --prefix '" +
                    prefix.Dir().string() + "'");
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    // The library's headers, archives and package files come too; the install_package
-    // test checks those by building a program against them.
-    std::set<std::string> programFiles;
-    for (const std::string& f : FilesUnder(prefix.Dir()))
-        if (!f.starts_with("include/") && !f.starts_with("lib/")) programFiles.insert(f);
-    EXPECT_EQ(programFiles, listed);
-    EXPECT_TRUE(std::filesystem::exists(prefix.Path("include/folianth/pdf/PDFDocument.h")));
+    EXPECT_EQ(FilesUnder(prefix.Dir()), listed);
 
     const std::string cli = prefix.Path("bin/folianth-cli");
     const CommandResult version = RunCommand("'" + cli + "' --version");

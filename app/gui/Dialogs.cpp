@@ -67,7 +67,7 @@ void TOptionsDialog::reject() {
     QDialog::reject();
 }
 
-Tfrmpicdir::Tfrmpicdir(QWidget* parent) : TOptionsDialog(QSize(456, 218), false, parent) {
+Tfrmpicdir::Tfrmpicdir(QWidget* parent) : TOptionsDialog(QSize(456, 244), false, parent) {
     setObjectName("frmpicdir");
     setWindowTitle(tr("添加图片目录"));
     auto* group = new QGroupBox(tr("图片所在目录和格式"), this);
@@ -78,6 +78,11 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : TOptionsDialog(QSize(456, 218), false,
     ckbBMP = Check("ckbBMP", "BMP", false, group);
     CKBEMF = Check("CKBEMF", "EMF", false, group);
     ckbWMF = Check("ckbWMF", "WMF", false, group);
+    ckbPNG = Check("ckbPNG", "PNG", false, group);
+    ckbTIF = Check("ckbTIF", "TIF", false, group);
+    ckbGIF = Check("ckbGIF", "GIF", false, group);
+    ckbWEBP = Check("ckbWEBP", "WEBP", false, group);
+    ckbHEIC = Check("ckbHEIC", "HEIC", false, group);
     ckbsub = Check("ckbsub", tr("包括子目录"), false, group);
     rgaddmode = new TRadioGroup("rgaddmode", tr("增加方式"), {tr("清空"), tr("追加")}, 0, this);
     Button1 = NamedButton("Button1", tr("确定"), this);
@@ -90,7 +95,12 @@ Tfrmpicdir::Tfrmpicdir(QWidget* parent) : TOptionsDialog(QSize(456, 218), false,
     grid->addWidget(ckbBMP, 1, 1);
     grid->addWidget(CKBEMF, 1, 2);
     grid->addWidget(ckbWMF, 1, 3);
-    grid->addWidget(ckbsub, 2, 0, 1, 2);
+    grid->addWidget(ckbPNG, 2, 0);
+    grid->addWidget(ckbTIF, 2, 1);
+    grid->addWidget(ckbGIF, 2, 2);
+    grid->addWidget(ckbWEBP, 2, 3);
+    grid->addWidget(ckbHEIC, 2, 4);
+    grid->addWidget(ckbsub, 3, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
@@ -118,6 +128,11 @@ unsigned Tfrmpicdir::Kinds() const {
     if (ckbBMP->isChecked()) kinds |= pkfBmp;
     if (CKBEMF->isChecked()) kinds |= pkfEmf;
     if (ckbWMF->isChecked()) kinds |= pkfWmf;
+    if (ckbPNG->isChecked()) kinds |= pkfPng;
+    if (ckbTIF->isChecked()) kinds |= pkfTif;
+    if (ckbGIF->isChecked()) kinds |= pkfGif;
+    if (ckbWEBP->isChecked()) kinds |= pkfWebp;
+    if (ckbHEIC->isChecked()) kinds |= pkfHeic;
     return kinds;
 }
 
@@ -146,6 +161,9 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
         {{"72 dpi", 72}, {"150 dpi", 150}, {"300 dpi", 300}, {"600 dpi", 600}, {tr("原图"), 0}}, 72,
         more);
     cbSheetDpi->setToolTip(tr("图片在A4、A3纸张上的分辨率；“原图”直接使用JPG图片本身的数据"));
+    // Photos whose EXIF says they were taken turned are shown upright (made after the
+    // other options: its settings record follows theirs).
+    ckbAutoOrient = Check("ckbAutoOrient", tr("按照片方向自动转正"), true, more);
     auto* dpiLabel = new QLabel(tr("A4/A3分辨率"), more);
     dpiLabel->setBuddy(cbSheetDpi);
 
@@ -154,6 +172,7 @@ TFrmCreatePDF::TFrmCreatePDF(QWidget* parent) : TOptionsDialog(QSize(392, 266), 
     moreGrid->addWidget(ckbBookmarks, 1, 0);
     moreGrid->addWidget(dpiLabel, 0, 1, Qt::AlignRight);
     moreGrid->addWidget(cbSheetDpi, 0, 2);
+    moreGrid->addWidget(ckbAutoOrient, 1, 1, 1, 2);
     auto* outputRow = new QHBoxLayout(output);
     outputRow->addWidget(editpdf);
     outputRow->addWidget(Button2);

@@ -50,6 +50,7 @@ public:
     QLineEdit* edtpath;
     QPushButton* btnpicpath;
     QCheckBox *ckbJPG, *ckbBMP, *CKBEMF, *ckbWMF, *ckbsub;
+    QCheckBox *ckbPNG, *ckbTIF, *ckbGIF, *ckbWEBP, *ckbHEIC;
     TRadioGroup* rgaddmode;
     QPushButton *Button1, *btnexit;
 };
@@ -64,6 +65,7 @@ public:
 
     TRadioGroup *rgpdfcreatemode, *rgpagesize, *rgpicset;
     QLineEdit* editpdf;
+    QCheckBox* ckbAutoOrient;
     QPushButton *Button2, *Button1, *btnexit;
     // EMF and WMF pictures as vector content rather than as JPEGs.
     QCheckBox* ckbvector;

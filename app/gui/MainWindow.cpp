@@ -27,9 +27,14 @@ namespace folianth {
 
 namespace {
 const char* const PictureFilter =
-    "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.emf *.wmf);;"
+    "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.tif;*.tiff;*.gif;*.webp;*.heic;*.heif;"
+    "*.avif) (*.jpg *.jpeg *.bmp *.emf *.wmf *.png *.tif *.tiff *.gif *.webp *.heic *.heif "
+    "*.avif);;"
     "JPEG Image File (*.jpg) (*.jpg);;JPEG Image File (*.jpeg) (*.jpeg);;"
-    "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf)";
+    "Bitmaps (*.bmp) (*.bmp);;Enhanced Metafiles (*.emf) (*.emf);;Metafiles (*.wmf) (*.wmf);;"
+    "PNG Image File (*.png) (*.png);;TIFF Image File (*.tif;*.tiff) (*.tif *.tiff);;"
+    "GIF Image File (*.gif) (*.gif);;WebP Image File (*.webp) (*.webp);;"
+    "HEIF Image File (*.heic;*.heif;*.avif) (*.heic *.heif *.avif)";
 
 // Why a picture could not be read, in the interface's language. A reason about the
 // contents begins with the file's name, which stays as it is.
@@ -271,6 +276,7 @@ void TfrmFolianth::WriteChosenPdf() {
     options.Bookmarks = FCreatePdf->ckbBookmarks->isChecked();
     options.SheetDpi = FCreatePdf->cbSheetDpi->Value();
     options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
+    options.AutoOrient = FCreatePdf->ckbAutoOrient->isChecked();
     TConversionDriver driver(progress, options);
     RunCommand([&] {
         try {

@@ -3,6 +3,7 @@
 #include "pdf/FlateEncoder.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/PDFException.h"
+#include "pdf/images/RasterImage.h"
 #include "pdf/images/pdfCCITT.h"
 #include "pdf/pdfRC4.h"
 #include "pdf/pdfResources.h"
@@ -195,7 +196,13 @@ void TPDFImage::Save() {
     auto line = [this](const std::string& text) { FDoc.WriteText(text, true); };
     line("/Type /XObject");
     line("/Subtype /Image");
-    if (FBitsPerComponent == 1 || FGrayscale) {
+    if (FRaster) {
+        const auto encrypt = [this](std::vector<std::uint8_t>& s) {
+            FDoc.CryptBytes(FObjectNumber, s);
+        };
+        for (const std::string& entry : RasterStreamEntries(*FRaster, FWidth, FHeight, encrypt))
+            line(entry);
+    } else if (FBitsPerComponent == 1 || FGrayscale) {
         line("/ColorSpace /DeviceGray");
     } else if (FCMYK) {
         // RGB would show a CMYK picture in false colours.
@@ -204,7 +211,7 @@ void TPDFImage::Save() {
     } else {
         line("/ColorSpace /DeviceRGB");
     }
-    line("/BitsPerComponent " + std::to_string(FBitsPerComponent));
+    if (!FRaster) line("/BitsPerComponent " + std::to_string(FBitsPerComponent));
     line("/Width " + std::to_string(FWidth));
     line("/Height " + std::to_string(FHeight));
     if (FIsMask) line("/ImageMask true");
@@ -213,18 +220,18 @@ void TPDFImage::Save() {
     if (FSoftMaskIndex >= 0)
         line("/SMask " + std::to_string(FDoc.Images().Items(FSoftMaskIndex).ObjectNumber()) +
              " 0 R");
-    switch (FCompression) {
-    case icFlate:
-        line("/Filter /FlateDecode");
-        break;
-    case icJpeg:
-        line("/Filter /DCTDecode");
-        break;
-    default:
-        line("/Filter [/CCITTFaxDecode]");
-    }
+    if (!FRaster) switch (FCompression) {
+        case icFlate:
+            line("/Filter /FlateDecode");
+            break;
+        case icJpeg:
+            line("/Filter /DCTDecode");
+            break;
+        default:
+            line("/Filter [/CCITTFaxDecode]");
+        }
     line("/Length " + std::to_string(FDataSize));
-    if (FCompression >= icFaxG3OneD) {
+    if (!FRaster && FCompression >= icFaxG3OneD) {
         static const char* const k[] = {"0", "1", "-1"};
         line(std::string("/DecodeParms [<</K ") + k[FCompression - icFaxG3OneD] + " /Columns " +
              std::to_string(FWidth) + " /Rows " + std::to_string(FHeight) +
@@ -296,6 +303,24 @@ TPDFImage& TPDFImages::AddSoftMask(std::span<const std::uint8_t> alpha, int widt
     z.Finish();
     mask->FDataSize = mask->FData.size();
     return Append(std::move(mask));
+}
+
+TPDFImage& TPDFImages::AddRasterStream(TRasterStreamInfo info, std::vector<std::uint8_t> data,
+                                       int width, int height) {
+    std::unique_ptr<TPDFImage> image(new TPDFImage(FDoc));
+    image->FWidth = width;
+    image->FHeight = height;
+    image->FBitsPerComponent = info.BitsPerComponent;
+    image->FGrayscale = info.Model == TColourModel::Gray;
+    image->FCompression = !info.Fax                   ? icFlate
+                          : info.FaxParameters.K < 0  ? icFaxG4
+                          : info.FaxParameters.K == 0 ? icFaxG3OneD
+                                                      : icFaxG3TwoD;
+    image->FBlackIs1 = info.Fax && info.FaxParameters.BlackIs1;
+    image->FRaster = std::make_shared<const TRasterStreamInfo>(std::move(info));
+    image->FData = std::move(data);
+    image->FDataSize = image->FData.size();
+    return Append(std::move(image));
 }
 
 void TPDFImages::Clear() {

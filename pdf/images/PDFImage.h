@@ -24,6 +24,7 @@ namespace folianth {
 
 class TPDFDocument;
 class TGraphic;
+struct TRasterStreamInfo;
 
 enum TImageCompression : std::uint8_t { icFlate, icJpeg, icFaxG3OneD, icFaxG3TwoD, icFaxG4 };
 
@@ -97,6 +98,8 @@ private:
     bool FBlackIs1 = false;
     bool FIsSoftMask = false;
     int FSoftMaskIndex = -1;
+    // An image added by AddRasterStream: its colour space and filter entries.
+    std::shared_ptr<const TRasterStreamInfo> FRaster;
     // Where FData went when the registry parked it in its temporary file.
     bool FParked = false;
     std::uint64_t FParkedOffset = 0;
@@ -120,6 +123,9 @@ public:
     // top-down; stored as an 8-bit DeviceGray Flate image. Raises TPDFException "Soft mask
     // data does not match its size" when the sizes disagree.
     TPDFImage& AddSoftMask(std::span<const std::uint8_t> alpha, int width, int height);
+    // An image whose stream bytes are ready (see RasterImage.h): `data` is written as it is.
+    TPDFImage& AddRasterStream(TRasterStreamInfo info, std::vector<std::uint8_t> data, int width,
+                               int height);
     void Clear();
     int Count() const { return int(FImages.size()); }
     TPDFImage& Items(int index) const { return *FImages.at(std::size_t(index)); }

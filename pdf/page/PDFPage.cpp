@@ -202,7 +202,8 @@ void TPDFPage::ShowImage(int imageIndex, double x, double y, double w, double h,
     RawShowImage(imageIndex, pdfX, pdfY, w / f, h / f, angle);
 }
 
-void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double h, double angle) {
+// The image at the index, recorded as a resource of the page.
+TPDFImage& TPDFPage::UseImage(int imageIndex) {
     TPDFImages& images = FDoc.Images();
     if (imageIndex < 0 || imageIndex > images.Count() - 1) throw TPDFException(SOutOfRange);
     TPDFImage& image = images.Items(imageIndex);
@@ -210,6 +211,22 @@ void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double
         FUseImageB = true;
     else
         FUseImageC = true;
+    if (std::find(FUsedImages.begin(), FUsedImages.end(), &image) == FUsedImages.end())
+        FUsedImages.push_back(&image);
+    return image;
+}
+
+void TPDFPage::RawShowImageMatrix(int imageIndex, const std::array<double, 6>& m) {
+    const TPDFImage& image = UseImage(imageIndex);
+    GStateSave();
+    AppendLine(FormatReal(m[0]) + " " + FormatReal(m[1]) + " " + FormatReal(m[2]) + " " +
+               FormatReal(m[3]) + " " + FormatReal(m[4]) + " " + FormatReal(m[5]) + " cm");
+    AppendLine("/" + image.Name() + " Do");
+    GStateRestore();
+}
+
+void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double h, double angle) {
+    const TPDFImage& image = UseImage(imageIndex);
     GStateSave();
     AppendLine("1 0 0 1 " + FormatReal(x) + " " + FormatReal(y) + " cm");
     if (std::fabs(angle) > 0.001) {
@@ -221,8 +238,6 @@ void TPDFPage::RawShowImage(int imageIndex, double x, double y, double w, double
     AppendLine(FormatReal(w) + " 0 0 " + FormatReal(h) + " 0 0 cm");
     AppendLine("/" + image.Name() + " Do");
     GStateRestore();
-    if (std::find(FUsedImages.begin(), FUsedImages.end(), &image) == FUsedImages.end())
-        FUsedImages.push_back(&image);
 }
 
 // --- writing -----------------------------------------------------------------------------

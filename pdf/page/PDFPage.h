@@ -101,6 +101,9 @@ public:
     void ShowImage(int imageIndex, double x, double y, double w, double h, double angle);
     // The same in PDF units, (x, y) being the lower-left corner.
     void RawShowImage(int imageIndex, double x, double y, double w, double h, double angle);
+    // Places the image's unit square through the matrix [a b c d e f] (PDF units): for
+    // pictures turned or mirrored as they are shown.
+    void RawShowImageMatrix(int imageIndex, const std::array<double, 6>& matrix);
 
     // The content stream's lines so far (each without its line end).
     std::vector<std::string> ContentLines() const;
@@ -249,6 +252,7 @@ private:
 
     TPDFDocument& FDoc;
     std::string FContent; // operator lines, each followed by CR LF
+    TPDFImage& UseImage(int imageIndex);
     std::vector<TPDFImage*> FUsedImages;
     int FObjectNumber = -1;
     int FResourcesNumber = 0;

@@ -359,6 +359,10 @@
         <translation>Picture layout</translation>
     </message>
     <message>
+        <source>按照片方向自动转正</source>
+        <translation>Turn photos upright as their EXIF says</translation>
+    </message>
+    <message>
         <source>EMF/WMF图元文件保持矢量图形</source>
         <translation>Keep EMF/WMF metafiles as vector drawings</translation>
     </message>
