@@ -237,8 +237,12 @@ TEST(ChangingInputs, APictureChangedUnderTheRunIsReportedOrWrittenWhole) {
                 env["FOLIANTH_FAULT_INPUT_CHANGE"] = change;
                 const CommandResult r = RunCli(kind, p, env);
                 EXPECT_EQ(Listing(p.out), kind.outputs);
-                const bool mayFinish =
-                    std::strcmp(change, "truncate") == 0 || std::strcmp(change, "grow") == 0;
+                // An opening refused once ("unreadable") may be one the program can do
+                // without (a look for a second kind, the orientation): the run may then
+                // finish, as long as what it writes is the picture as it is.
+                const bool mayFinish = std::strcmp(change, "truncate") == 0 ||
+                                       std::strcmp(change, "grow") == 0 ||
+                                       std::strcmp(change, "unreadable") == 0;
                 if (r.exitCode == 0 && mayFinish) {
                     ASSERT_TRUE(QpdfCheckClean(result)) << r.output;
                     if (kind.options.find("picture") != std::string::npos) {

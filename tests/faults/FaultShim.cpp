@@ -265,12 +265,14 @@ ssize_t pwritev(int fd, const struct iovec* iov, int count, off_t offset) {
 
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count,
                         unsigned flags) {
+    GrowIfWatched(in); // the kernel reads the picture on the program's behalf
     if (WriteFails(out)) return -1;
     return Real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(
         in, inOffset, out, outOffset, count, flags);
 }
 
 ssize_t sendfile(int out, int in, off_t* offset, size_t count) {
+    GrowIfWatched(in);
     if (WriteFails(out)) return -1;
     return Real<ssize_t (*)(int, int, off_t*, size_t)>("sendfile")(out, in, offset, count);
 }
