@@ -234,10 +234,11 @@ TEST(PictureKinds, SizesBeyondTheBudgetAreRefusedBeforeDecoding) {
          {std::pair{"huge.png", TContentKind::Png}, std::pair{"huge.gif", TContentKind::Gif},
           std::pair{"huge.tif", TContentKind::Tiff}}) {
         const std::string file = dir.Path(name);
-        const std::string message = ErrorOf([&] { ProbeRasterFile(file, kind); });
+        const TContentKind content = kind; // a lambda cannot capture a structured binding
+        const std::string message = ErrorOf([&] { ProbeRasterFile(file, content); });
         EXPECT_NE(message.find("The picture \"" + file + "\" is too large"), std::string::npos)
             << message;
-        EXPECT_EQ(ErrorOf([&] { ReadRasterFile(file, kind, 0, false); }), message);
+        EXPECT_EQ(ErrorOf([&] { ReadRasterFile(file, content, 0, false); }), message);
     }
 }
 
