@@ -8,34 +8,17 @@ namespace folianth {
 
 namespace {
 
-// Where stored pixel (sx, sy) of a w x h picture is seen: orientation 2..8 as EXIF defines
-// them (row 0 and column 0 of the stored picture go to the named sides).
-void SeenAt(int orientation, int sx, int sy, int w, int h, int& x, int& y) {
-    switch (orientation) {
-    case 2:
-        x = w - 1 - sx, y = sy;
-        break;
-    case 3:
-        x = w - 1 - sx, y = h - 1 - sy;
-        break;
-    case 4:
-        x = sx, y = h - 1 - sy;
-        break;
-    case 5:
-        x = sy, y = sx;
-        break;
-    case 6:
-        x = h - 1 - sy, y = sx;
-        break;
-    case 7:
-        x = h - 1 - sy, y = w - 1 - sx;
-        break;
-    case 8:
-        x = sy, y = w - 1 - sx;
-        break;
-    default:
-        x = sx, y = sy;
-    }
+// Where stored pixel (sx, sy) of a w x h picture is seen, for orientations 1..8 as EXIF
+// defines them (row 0 and column 0 of the stored picture go to the named sides): seen
+// x = c[0] sx + c[1] sy + c[2] (w - 1) + c[3] (h - 1), and seen y likewise from the second
+// row of coefficients.
+constexpr int kSeenAt[9][2][4] = {
+    {{1, 0, 0, 0}, {0, 1, 0, 0}},   {{1, 0, 0, 0}, {0, 1, 0, 0}},   {{-1, 0, 1, 0}, {0, 1, 0, 0}},
+    {{-1, 0, 1, 0}, {0, -1, 0, 1}}, {{1, 0, 0, 0}, {0, -1, 0, 1}},  {{0, 1, 0, 0}, {1, 0, 0, 0}},
+    {{0, -1, 0, 1}, {1, 0, 0, 0}},  {{0, -1, 0, 1}, {-1, 0, 1, 0}}, {{0, 1, 0, 0}, {-1, 0, 1, 0}}};
+
+int SeenCoordinate(const int (&c)[4], int sx, int sy, int w, int h) {
+    return c[0] * sx + c[1] * sy + c[2] * (w - 1) + c[3] * (h - 1);
 }
 
 } // namespace
@@ -46,13 +29,13 @@ TBitmap OrientBitmap(TBitmap bitmap, int orientation) {
     const int w = bitmap.Width(), h = bitmap.Height();
     const bool swap = OrientationSwapsSides(orientation);
     TBitmap seen(swap ? h : w, swap ? w : h, TPixelFormat::pf24bit);
+    const auto& at = kSeenAt[orientation];
     for (int sy = 0; sy < h; ++sy) {
         const std::uint8_t* row = bitmap.ScanLine(sy);
-        for (int sx = 0; sx < w; ++sx) {
-            int x = 0, y = 0;
-            SeenAt(orientation, sx, sy, w, h, x, y);
+        // Along a stored row the seen position moves by a fixed step.
+        int x = SeenCoordinate(at[0], 0, sy, w, h), y = SeenCoordinate(at[1], 0, sy, w, h);
+        for (int sx = 0; sx < w; ++sx, x += at[0][0], y += at[1][0])
             std::memcpy(seen.ScanLine(y) + std::size_t(x) * 3, row + std::size_t(sx) * 3, 3);
-        }
     }
     return seen;
 }

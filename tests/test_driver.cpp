@@ -4,6 +4,7 @@
 #include "platform/JpegImage.h"
 #include "platform/Resample.h"
 #include "tests/support/JpegMaker.h"
+#include "tests/support/QuietDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +98,6 @@ std::vector<std::string> ThreePictures(const ScratchDir& dir) {
             Picture(dir, "c.jpg", 300, 300)};
 }
 
-TDriverOptions Quiet() {
-    TDriverOptions o;
-    o.AutoLaunch = false;
-    o.FixedTime = TDateTime::FromUnixTime(1700000000);
-    o.StampSeed = 1700000000;
-    return o;
-}
-
 struct PageFacts {
     std::string mediaBox;
     std::string placement; // the image's translation and scaling lines
@@ -154,7 +147,7 @@ TEST(Driver, MergedAtPictureSizeKeepsEachPictureAndItsBytes) {
     ScratchDir dir;
     const std::vector<std::string> pictures = ThreePictures(dir);
     ScriptedProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string pdf = dir.Path("merged.pdf");
     driver.WriteMergedPdf(pictures, pdf);
     ASSERT_TRUE(ValidPdf(pdf));
@@ -179,7 +172,7 @@ TEST(Driver, MergedOnSheetsFitsOrStretchesThePictures) {
     ScratchDir dir;
     const std::vector<std::string> pictures = ThreePictures(dir);
     ScriptedProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string a4 = dir.Path("a4.pdf");
     driver.WriteMergedPdfOnPaper(pictures, a4, psA4, 0);
     ASSERT_TRUE(ValidPdf(a4));
@@ -219,7 +212,7 @@ TEST(Driver, CancelCompletesTheMergedPdfWithThePagesMade) {
         pictures.push_back(Picture(dir, std::to_string(i) + ".jpg", 64, 48));
     // Confirmed during the second picture's step, seen at the third's.
     ScriptedProgress progress(3);
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string pdf = dir.Path("cancel.pdf");
     driver.WriteMergedPdfOnPaper(pictures, pdf, psA4, 0);
     EXPECT_TRUE(driver.Cancelled());
@@ -228,7 +221,7 @@ TEST(Driver, CancelCompletesTheMergedPdfWithThePagesMade) {
 
     // Separate output keeps the files finished before the cancel and drops the current.
     ScriptedProgress separate(2);
-    TConversionDriver driver2(separate, Quiet());
+    TConversionDriver driver2(separate, QuietDriverOptions());
     std::filesystem::create_directory(dir.Path("out"));
     driver2.WriteSeparatePdfs(pictures, dir.Path("out"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path("out/0.pdf")));
@@ -240,7 +233,7 @@ TEST(Driver, FailureLeavesNoPartialFileAndKeepsFinishedOnes) {
     const std::string good = Picture(dir, "good.jpg", 40, 30);
     WriteFile(dir.Path("bad.jpg"), "this is not a picture");
     ScriptedProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string pdf = dir.Path("merged.pdf");
     EXPECT_THROW(driver.WriteMergedPdf({good, dir.Path("bad.jpg"), good}, pdf), EJPEG);
     EXPECT_EQ(driver.CurrentPicture(), dir.Path("bad.jpg"));
@@ -264,7 +257,7 @@ TEST(Driver, FailureLeavesNoPartialFileAndKeepsFinishedOnes) {
 TEST(Driver, EmptyListsAndSeparateNaming) {
     ScratchDir dir;
     ScriptedProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string pdf = dir.Path("empty.pdf");
     driver.WriteMergedPdf({}, pdf);
     ASSERT_TRUE(ValidPdf(pdf));
@@ -288,7 +281,7 @@ TEST(Driver, OpensEveryFinishedFileAndRefusesASecondRun) {
     ScratchDir dir;
     const std::string pic = Picture(dir, "a.jpg", 40, 30);
     std::vector<std::string> opened;
-    TDriverOptions options = Quiet();
+    TDriverOptions options = QuietDriverOptions();
     options.AutoLaunch = true;
     options.Launcher = [&](const std::string& f) { opened.push_back(f); };
     // A progress that tries to start a second run while the first goes on.
@@ -315,7 +308,7 @@ TEST(Driver, OutputIsReproducibleWithParallelPreparation) {
     for (int i = 0; i < 6; ++i)
         pictures.push_back(Picture(dir, std::to_string(i) + ".jpg", 300 + 40 * i, 500 - 30 * i));
     auto run = [&](unsigned workers) {
-        TDriverOptions o = Quiet();
+        TDriverOptions o = QuietDriverOptions();
         o.Workers = workers;
         ScriptedProgress progress;
         TConversionDriver driver(progress, o);

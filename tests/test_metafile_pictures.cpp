@@ -8,6 +8,7 @@
 #include "platform/PictureProbe.h"
 #include "tests/support/ImageSimilarity.h"
 #include "tests/support/JpegMaker.h"
+#include "tests/support/QuietDriver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WmfBuilder.h"
 
@@ -281,10 +282,7 @@ public:
 };
 
 TDriverOptions Quiet(bool vector) {
-    TDriverOptions o;
-    o.AutoLaunch = false;
-    o.FixedTime = TDateTime::FromUnixTime(1700000000);
-    o.StampSeed = 1700000000;
+    TDriverOptions o = QuietDriverOptions();
     o.VectorMetafiles = vector;
     return o;
 }

@@ -17,6 +17,7 @@
 #include "platform/RasterFiles.h"
 #include "platform/TiffPicture.h"
 #include "tests/support/PdfImages.h"
+#include "tests/support/QuietDriver.h"
 #include "tests/support/RunningDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,14 +81,6 @@ Difference Compare(const Raster& a, const Raster& b) {
     }
     d.mean = a.rgb.empty() ? 0 : sum / double(a.rgb.size());
     return d;
-}
-
-TDriverOptions Quiet() {
-    TDriverOptions o;
-    o.AutoLaunch = false;
-    o.FixedTime = TDateTime::FromUnixTime(1700000000);
-    o.StampSeed = 1700000000;
-    return o;
 }
 
 class SilentProgress : public TProgress {
@@ -385,7 +378,7 @@ TEST(PngPredictor, RowsComeBackThroughTheFiltersAndShrink) {
 TEST(PictureKindsDriver, EveryTiffPageIsAPictureOfItsOwn) {
     ScratchDir dir;
     SilentProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string merged = dir.Path("scans.pdf");
     driver.WriteMergedPdf({Kinds("g4-3pages.tif"), Kinds("rgb8.png")}, merged);
     ASSERT_TRUE(ValidPdf(merged));
@@ -408,7 +401,7 @@ TEST(PictureKindsDriver, EveryTiffPageIsAPictureOfItsOwn) {
 TEST(PictureKindsDriver, ExifOrientationTurnsPhotosUpright) {
     ScratchDir dir;
     SilentProgress progress;
-    TConversionDriver driver(progress, Quiet());
+    TConversionDriver driver(progress, QuietDriverOptions());
     const std::string upright = dir.Path("orient-1.pdf");
     driver.WriteMergedPdf({Kinds("orient-1.jpg")}, upright);
     const Raster expected = RenderPoints(upright, 1, dir);
@@ -429,7 +422,7 @@ TEST(PictureKindsDriver, ExifOrientationTurnsPhotosUpright) {
     EXPECT_EQ(ReadFile(dir.Path("x-000.jpg")), ReadFile(Kinds("orient-6.jpg")));
 
     // Turned off, the stored picture shows as it is stored.
-    TDriverOptions stored = Quiet();
+    TDriverOptions stored = QuietDriverOptions();
     stored.AutoOrient = false;
     TConversionDriver plain(progress, stored);
     const std::string asStored = dir.Path("stored.pdf");
@@ -454,7 +447,7 @@ TEST(PictureKindsDriver, PageSizeFollowsTheStatedOrAskedResolution) {
         {"jfif150.jpg", 0, "64 x 48"},               // the default: one unit a pixel
     };
     for (const auto& c : cases) {
-        TDriverOptions options = Quiet();
+        TDriverOptions options = QuietDriverOptions();
         options.PictureDpi = c.dpi;
         TConversionDriver driver(progress, options);
         const std::string pdf = dir.Path("dpi.pdf");
@@ -513,7 +506,7 @@ TEST(PictureKindsDriver, FolderScanAndCommandLineKnowEveryKind) {
 TEST(PictureKindsDriver, KindsMeetTheBatchOptions) {
     ScratchDir dir;
     SilentProgress progress;
-    TDriverOptions original = Quiet();
+    TDriverOptions original = QuietDriverOptions();
     original.SheetDpi = 0;
     TConversionDriver driver(progress, original);
     const std::string upright = dir.Path("upright.pdf");
@@ -533,7 +526,7 @@ TEST(PictureKindsDriver, KindsMeetTheBatchOptions) {
     WriteFile(dir.Path("damaged.png"), png.substr(0, png.size() / 2));
     const std::string photo = ReadFile(Kinds("orient-6.jpg"));
     WriteFile(dir.Path("short.jpg"), photo.substr(0, photo.size() * 2 / 3));
-    TDriverOptions batch = Quiet();
+    TDriverOptions batch = QuietDriverOptions();
     batch.KeepGoing = true;
     batch.Bookmarks = true;
     std::vector<std::string> warned;
