@@ -95,6 +95,11 @@ void TPDFDocument::SetFileName(const std::string& value) {
     FFileName = value;
 }
 
+void TPDFDocument::SetDiscardOutput(bool value) {
+    RequireIdle();
+    FDiscardOutput = value;
+}
+
 void TPDFDocument::SetProtectionEnabled(bool value) {
     RequireIdle();
     FProtectionEnabled = value;
@@ -178,7 +183,7 @@ void TPDFDocument::BeginDoc() {
         FKey = CalcKey(FUserPassword, FOwnerKeyValue, FPermissions, HexToBytes(FFileID),
                        FProtectionKeyLength);
     }
-    FStream = std::make_unique<TPDFOutput>(FFileName);
+    FStream = FDiscardOutput ? TPDFOutput::Discarding() : std::make_unique<TPDFOutput>(FFileName);
     static const char* const versionLines[] = {"%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6"};
     WriteText(versionLines[FVersion], true);
     // A comment of bytes above 127 tells transfer programs that the file is binary.
@@ -208,7 +213,7 @@ void TPDFDocument::EndDoc() {
     }
     ClearAll();
     FGenerating = false;
-    if (FAutoLaunch && FLauncher) {
+    if (FAutoLaunch && FLauncher && !FDiscardOutput) {
         try {
             FLauncher(FFileName);
         } catch (...) {

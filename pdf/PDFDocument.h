@@ -133,6 +133,10 @@ public:
     // empty. A caller that wants the same bytes wherever the file is written gives a name
     // without the folder.
     void SetIdentifierName(std::string value) { FIdentifierName = std::move(value); }
+    // The document is drawn but its bytes go nowhere: no file is created or replaced, and
+    // EndDoc opens nothing. For pages drawn only to be rendered.
+    bool DiscardOutput() const { return FDiscardOutput; }
+    void SetDiscardOutput(bool value);
     // Opens the finished file when AutoLaunch is set; its failures are ignored.
     void SetLauncher(TLauncher launcher) { FLauncher = std::move(launcher); }
 
@@ -243,6 +247,7 @@ private:
 
     bool FGenerating = false;
     std::unique_ptr<TPDFOutput> FStream;
+    bool FDiscardOutput = false;
     int FObjectCount = 0;
     std::vector<std::uint64_t> FObjectOffsets;
     int FPagesObjectNumber = 0;

@@ -67,6 +67,12 @@ TPDFOutput::TPDFOutput(const std::string& fileName) : FFileName(ResolvedTarget(f
     FBuffer.reserve(BufferSize);
 }
 
+std::unique_ptr<TPDFOutput> TPDFOutput::Discarding() {
+    std::unique_ptr<TPDFOutput> output(new TPDFOutput());
+    output->FDiscarding = true;
+    return output;
+}
+
 TPDFOutput::~TPDFOutput() {
     Discard();
 }
@@ -83,6 +89,7 @@ void TPDFOutput::Discard() noexcept {
 
 void TPDFOutput::Write(const void* data, std::size_t size) {
     FPosition += size;
+    if (FDiscarding) return;
     const auto* p = static_cast<const char*>(data);
     if (FBuffer.size() + size > BufferSize) Flush();
     if (size >= BufferSize) {
@@ -94,6 +101,10 @@ void TPDFOutput::Write(const void* data, std::size_t size) {
 }
 
 void TPDFOutput::WriteFile(const TFileReference& file) {
+    if (FDiscarding) {
+        FPosition += file.Size;
+        return;
+    }
     Flush();
     file.CopyToDescriptor(FFd, FFileName);
     FPosition += file.Size;

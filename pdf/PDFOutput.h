@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ class TPDFOutput {
 public:
     // Creates the temporary file beside `fileName`; raises EFileError when that fails.
     explicit TPDFOutput(const std::string& fileName);
+    // An output that counts the bytes it takes and keeps none: no file is created, and
+    // Close does nothing. For documents drawn only to render their pages.
+    static std::unique_ptr<TPDFOutput> Discarding();
     // Without a successful Close, removes the temporary file; the final name is untouched.
     ~TPDFOutput();
     TPDFOutput(const TPDFOutput&) = delete;
@@ -35,6 +39,7 @@ public:
     void Close();
 
 private:
+    TPDFOutput() = default;
     void Flush();
     void WriteThrough(const char* data, std::size_t size);
     void Discard() noexcept;
@@ -43,6 +48,7 @@ private:
     std::string FFileName;
     std::string FTempName;
     std::uint64_t FPosition = 0;
+    bool FDiscarding = false;
     std::vector<char> FBuffer;
 };
 

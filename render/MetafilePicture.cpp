@@ -10,28 +10,20 @@
 #include "platform/PictureProbe.h"
 #include "render/PageRasteriser.h"
 
-#include <filesystem>
 #include <memory>
 
 namespace folianth {
 
 namespace {
 
-// The converter draws onto a page of a document being generated; the document is
-// abandoned afterwards, so its file (a hidden temporary beside this name) never appears.
-std::string ScratchDocumentName() {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-    return (folder / "folianth-metafile-picture.pdf").string();
-}
-
 // The metafile's frame onto a page of its size (the placement that emf2pdf gives it), the
 // page drawn onto the bitmap.
 TBitmap RenderEmf(const emf::TEmfReader& metafile, int width, int height) {
     const TEmfPlacement p = PlaceEmf(metafile);
     TPDFDocument doc;
-    doc.SetFileName(ScratchDocumentName());
+    // The converter draws onto a page of a document being generated; the document is
+    // abandoned afterwards and writes nowhere.
+    doc.SetDiscardOutput(true);
     doc.SetResolution(72);
     doc.SetAutoCreateURL(false);
     doc.BeginDoc();

@@ -259,6 +259,33 @@ TEST(Document, AbortAndFailuresLeaveNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Dir()));
 }
 
+// A document whose output is discarded is drawn as any other but creates, replaces and opens
+// nothing, even where its file could not be written.
+TEST(Document, DiscardedOutputTouchesNoFile) {
+    ScratchDir scratch;
+    const std::string kept = scratch.Path("kept.pdf");
+    WriteFile(kept, std::string("earlier"));
+    bool opened = false;
+    for (const std::string& name : {kept, scratch.Path("no/such/folder/x.pdf")}) {
+        TPDFDocument doc;
+        doc.SetDiscardOutput(true);
+        doc.SetFileName(name);
+        doc.SetAutoLaunch(true);
+        doc.SetLauncher([&](const std::string&) { opened = true; });
+        doc.BeginDoc();
+        doc.CurrentPage()->AppendLine("0 0 m 100 100 l S");
+        EXPECT_EQ(std::string(doc.CurrentPage()->Content()), "q\r\n0 0 m 100 100 l S\r\n");
+        doc.NewPage();
+        doc.EndDoc();
+        EXPECT_FALSE(doc.Generating());
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ReadFile(kept), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Dir()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 // A file of the output's name is replaced only by a complete new one: a failed, abandoned
 // or dropped run leaves it byte for byte, a finished run replaces it, keeping its
 // permissions and a symbolic link to it.

@@ -152,8 +152,8 @@ TEST(MetafilePicture, ErrorsNameTheFile) {
     }
 }
 
-// The converter draws on a page of a document that is abandoned: its hidden file in the
-// temporary folder goes with it.
+// The converter draws on a page of a document that writes nowhere: nothing appears in the
+// temporary folder.
 TEST(MetafilePicture, LeavesNoFileBehind) {
     ScratchDir input, temporary;
     const std::string file = input.Path("a.emf");
