@@ -1,3 +1,4 @@
+#include "app/PictureErrors.h"
 #include "app/Settings.h"
 #include "app/gui/Application.h"
 #include "app/gui/Dialogs.h"
@@ -8,6 +9,9 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
 #include "pdf/pdfResources.h"
+#include "platform/PictureKinds.h"
+#include "platform/RasterFiles.h"
+#include "platform/RasterPicture.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,6 +29,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -1066,6 +1071,51 @@ TEST(Gui, LibraryMessagesHaveChineseTexts) {
               "不支持5 x %1大小的位图");
     EXPECT_EQ(TranslateLibraryMessage("Something new"), "Something new");
 
+    // The picture kinds' errors as the library raises them and the run describes them,
+    // what a file that is no picture at all turned out to be included.
+    ScratchDir dir;
+    const std::string kinds = FOLIANTH_SOURCE_DIR "/tests/fixtures/kinds/";
+    const std::string named = kinds + "png-named.jpg", document = dir.Path("doc.png"),
+                      empty = dir.Path("empty.gif"), cut = dir.Path("cut.png");
+    WriteFile(document, "%PDF-1.4\n");
+    WriteFile(empty, "");
+    const std::string png = ReadFile(kinds + "rgb8.png");
+    WriteFile(cut, png.substr(0, png.size() / 2));
+    const auto described = [](const std::string& file, const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return QString::fromStdString(DescribePictureError(file, e));
+        }
+        return QString();
+    };
+    const auto kindOf = [&](const std::string& file) {
+        return described(file, [&] { ContentKindOfFile(file); });
+    };
+    const QString q = "\"";
+    const struct {
+        QString message, chinese;
+    } pictureErrors[] = {
+        {kindOf(named),
+         "文件" + q + QString::fromStdString(named) + q + "不是JPEG图片：其内容为PNG图片"},
+        {kindOf(document), "文件" + q + QString::fromStdString(document) + q +
+                               "不是PNG图片：其内容不属于本程序能读取的任何图片种类；该文件是PDF"
+                               "文档，无法转换这种文件"},
+        {kindOf(empty), "文件" + q + QString::fromStdString(empty) + q +
+                            "不是GIF图片：其内容不属于本程序能读取的任何图片种类；该文件是空的"},
+        {described("/p/huge.tif", [] { CheckPixelBudget(40000, 40000, "/p/huge.tif"); }),
+         "图片\"/p/huge.tif\"太大（40000 x 40000像素；最多接受134217728像素）"},
+        {described("/p/none.tif", [] { CheckPixelBudget(0, 5, "/p/none.tif"); }),
+         "图片\"/p/none.tif\"没有像素"},
+    };
+    for (const auto& e : pictureErrors)
+        EXPECT_EQ(TranslateLibraryMessage(e.message), e.chinese) << e.message.toStdString();
+    // A decoder's own words stay as they are after the translated beginning.
+    const QString damaged =
+        described(cut, [&] { ReadRasterFile(cut, TContentKind::Png, 0, false); });
+    EXPECT_TRUE(TranslateLibraryMessage(damaged).startsWith("无法读取PNG图片" + q +
+                                                            QString::fromStdString(cut) + q + "："))
+        << damaged.toStdString();
 }
 
 int main(int argc, char** argv) {
