@@ -10,8 +10,9 @@ namespace {
 
 const char* const LibraryContext = "LibraryMessage";
 
-// The library's messages as it forms them, %1 and %2 standing for file names, numbers and
-// the system's reasons. Marked so that the translation tools collect them.
+// The library's messages as it forms them, %1 to %4 standing for file names, numbers, kinds
+// and the system's or a decoder's reasons. Marked so that the translation tools collect
+// them.
 const char* const MessageForms[] = {
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\""),
