@@ -17,7 +17,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -122,7 +121,7 @@ public:
     Run(TConversionDriver& driver, int count) : FProgress(driver.FProgress) {
         if (RunInProgress.exchange(true)) throw Exception("A conversion is already running");
         driver.FCancelled = false;
-        driver.FCurrentPicture.clear();
+        driver.FCurrent = {};
         driver.FWritten = 0;
         driver.FSkipped.clear();
         FProgress.Start(count, ProgressCaption, true);
@@ -284,7 +283,7 @@ int TConversionDriver::AddPreparedImage(TPDFDocument& doc, Prepared& picture) {
     if (!picture.Emf.empty()) return -1;
     if (picture.Jpeg.empty()) {
         if (picture.Original && picture.Info.Kind == TPictureKind::pkBitmap)
-            return doc.AddImage(FCurrentPicture, icFlate);
+            return doc.AddImage(FCurrent.File, icFlate);
         const int index = AddPictureImage(doc, picture.Ref, picture.Look);
         // The image refers to the file as it is now, and its copy checks that reference:
         // it must still be the file that was found whole.
@@ -320,19 +319,21 @@ void TConversionDriver::ShowPicture(TPDFDocument& doc, const Prepared& picture, 
         ShowPictureImage(page, image, 10, 10, boxWidth - 20, boxHeight - 20,
                          picture.Look.Orientation);
     }
-    if (FOptions.Warn && !picture.Warning.empty()) FOptions.Warn(FCurrentPicture, picture.Warning);
+    if (FOptions.Warn && !picture.Warning.empty()) FOptions.Warn(FCurrent.File, picture.Warning);
 }
 
 // The stamp (turned by the picture's position) and the bookmark of the current page.
 void TConversionDriver::Decorate(TPDFDocument& doc, int position) {
     if (FOptions.Stamp) DrawStamp(doc, position, *FColours);
     if (FOptions.Bookmarks)
-        doc.Outlines().Add(std::filesystem::path(FCurrentPicture).filename().string(),
+        doc.Outlines().Add(FOptions.BookmarkTitle ? FOptions.BookmarkTitle(FCurrent)
+                                                  : PictureTitle(FCurrent),
                            *doc.CurrentPage());
 }
 
-void TConversionDriver::Skip(const std::string& file, const std::exception& error) {
-    FSkipped.push_back({file, DescribePictureError(file, error)});
+void TConversionDriver::Skip(const TPictureRef& picture, const std::exception& error) {
+    FSkipped.push_back(
+        {picture.File, DescribePictureError(picture.File, error), picture.Page, picture.PageCount});
 }
 
 // Runs one step of the current picture's conversion. With KeepGoing an error skips the
@@ -343,7 +344,7 @@ template <typename Step> bool TConversionDriver::Attempt(Step&& step) {
         return true;
     } catch (const std::exception& e) {
         if (!FOptions.KeepGoing) throw;
-        Skip(FCurrentPicture, e);
+        Skip(FCurrent, e);
         return false;
     }
 }
@@ -356,11 +357,9 @@ int TConversionDriver::PageSide(int pixels, double statedDpi, int resolution) co
     return std::max(1, int(std::lround(pixels * double(resolution) / dpi)));
 }
 
-void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
+void TConversionDriver::WriteMerged(const std::vector<TPictureRef>& refs,
                                     const std::string& fileName, TPDFPageSize paperSize,
                                     int stretch) {
-    // Each page of a multi-page file is a picture of its own.
-    const std::vector<TPictureRef> refs = ExpandPages(pictures);
     const Run run(*this, int(refs.size()));
     {
         // An error leaves the block through the document's destructor, which abandons the
@@ -372,7 +371,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
             paperSize == psCustom ? 1 : Workers());
         int placed = 0;
         for (std::size_t i = 0; i < refs.size(); ++i) {
-            FCurrentPicture = refs[i].File;
+            FCurrent = refs[i];
             std::optional<Prepared> picture;
             int image = -1;
             if (Attempt([&] {
@@ -389,7 +388,7 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
                 break;
             }
         }
-        FCurrentPicture.clear();
+        FCurrent = {};
         if (placed == 0 && !FSkipped.empty()) throw Exception("No picture could be converted");
         if (FOptions.Footers) DrawFooters(doc);
         doc.EndDoc();
@@ -397,11 +396,9 @@ void TConversionDriver::WriteMerged(const std::vector<std::string>& pictures,
     }
 }
 
-void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
+void TConversionDriver::WriteSeparate(const std::vector<TPictureRef>& refs,
                                       const std::string& folder, TPDFPageSize paperSize,
                                       int stretch) {
-    // Each page of a multi-page file is a picture of its own.
-    const std::vector<TPictureRef> refs = ExpandPages(pictures);
     const Run run(*this, int(refs.size()));
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
@@ -410,7 +407,7 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
             refs, [&](const TPictureRef& f) { return PreparePicture(f, paperSize, stretch); },
             paperSize == psCustom ? 1 : Workers());
         for (std::size_t i = 0; i < refs.size(); ++i) {
-            FCurrentPicture = refs[i].File;
+            FCurrent = refs[i];
             std::optional<Prepared> picture;
             if (Attempt([&] { picture = prefetch.Take(i); })) {
                 TPDFDocument doc;
@@ -439,30 +436,30 @@ void TConversionDriver::WriteSeparate(const std::vector<std::string>& pictures,
                 break;
             }
         }
-        FCurrentPicture.clear();
+        FCurrent = {};
     }
 }
 
 void TConversionDriver::WriteMergedPdf(const std::vector<std::string>& pictures,
                                        const std::string& fileName) {
-    WriteMerged(pictures, fileName, psCustom, 0);
+    WriteMerged(ExpandPages(pictures), fileName, psCustom, 0);
 }
 
 void TConversionDriver::WriteSeparatePdfs(const std::vector<std::string>& pictures,
                                           const std::string& folder) {
-    WriteSeparate(pictures, folder, psCustom, 0);
+    WriteSeparate(ExpandPages(pictures), folder, psCustom, 0);
 }
 
 void TConversionDriver::WriteMergedPdfOnPaper(const std::vector<std::string>& pictures,
                                               const std::string& fileName, TPDFPageSize paperSize,
                                               int stretch) {
-    WriteMerged(pictures, fileName, paperSize, stretch);
+    WriteMerged(ExpandPages(pictures), fileName, paperSize, stretch);
 }
 
 void TConversionDriver::WriteSeparatePdfsOnPaper(const std::vector<std::string>& pictures,
                                                  TPDFPageSize paperSize, int stretch,
                                                  const std::string& folder) {
-    WriteSeparate(pictures, folder, paperSize, stretch);
+    WriteSeparate(ExpandPages(pictures), folder, paperSize, stretch);
 }
 
 } // namespace folianth

@@ -38,10 +38,12 @@ struct TDocumentTexts {
     std::optional<std::string> Title, Author, Subject, Keywords;
 };
 
-// A picture a run went past, and why.
+// A picture a run went past, and why. A page of a multi-page file says which.
 struct TSkippedPicture {
     std::string File;
     std::string Reason;
+    int Page = 0;      // from 0
+    int PageCount = 1; // of the file
 };
 
 struct TDriverOptions {
@@ -56,9 +58,11 @@ struct TDriverOptions {
     bool Footers = true;                    // the footer on every page but the first
     bool KeepGoing = false; // skip pictures that cannot be read (Skipped() lists them)
     bool Bookmarks = false; // an outline entry per picture, titled with its file name
-    TDocumentTexts Texts;   // the information entries
-    int SheetDpi = 72;      // A4/A3: dots per inch of re-encoded pictures; 0 places the
-                            // picture's own data (JPEG bytes unchanged, bitmaps lossless)
+    // The outline entry's title of a picture; empty: PictureTitle ("scan.tif, page 2").
+    std::function<std::string(const TPictureRef& picture)> BookmarkTitle;
+    TDocumentTexts Texts; // the information entries
+    int SheetDpi = 72;    // A4/A3: dots per inch of re-encoded pictures; 0 places the
+                          // picture's own data (JPEG bytes unchanged, bitmaps lossless)
     // Told of pictures that convert with a warning (a JPEG cut short).
     std::function<void(const std::string& file, const std::string& warning)> Warn;
     // Metafile pictures (EMF, WMF) as vector content converted onto the page, in the box
@@ -76,15 +80,24 @@ class TConversionDriver {
 public:
     explicit TConversionDriver(TProgress& progress, TDriverOptions options = {});
 
+    // Runs over files: each page of a multi-page file is a picture of its own.
     void WriteMergedPdf(const std::vector<std::string>& pictures, const std::string& fileName);
     void WriteSeparatePdfs(const std::vector<std::string>& pictures, const std::string& folder);
     void WriteMergedPdfOnPaper(const std::vector<std::string>& pictures,
                                const std::string& fileName, TPDFPageSize paperSize, int stretch);
     void WriteSeparatePdfsOnPaper(const std::vector<std::string>& pictures, TPDFPageSize paperSize,
                                   int stretch, const std::string& folder);
+    // Runs over pictures as a list holds them, exactly these pages in this order: on pages
+    // of their size (psCustom) or on A4/A3 sheets, fitted (stretch 0) or stretched.
+    void WriteMerged(const std::vector<TPictureRef>& pictures, const std::string& fileName,
+                     TPDFPageSize paperSize, int stretch);
+    void WriteSeparate(const std::vector<TPictureRef>& pictures, const std::string& folder,
+                       TPDFPageSize paperSize, int stretch);
 
-    // The picture being worked on when the run stopped (for error reports).
-    const std::string& CurrentPicture() const { return FCurrentPicture; }
+    // The picture being worked on when the run stopped (for error reports): its file, and
+    // which page of it.
+    const std::string& CurrentPicture() const { return FCurrent.File; }
+    const TPictureRef& CurrentPage() const { return FCurrent; }
     // The last run was stopped by a cancel.
     bool Cancelled() const { return FCancelled; }
     // The pictures the last run put into its PDFs (a separate run's finished files).
@@ -103,18 +116,14 @@ private:
     int AddPreparedImage(TPDFDocument& doc, Prepared& picture);
     void ShowPicture(TPDFDocument& doc, const Prepared& picture, int image, TPDFPageSize paperSize);
     void Decorate(TPDFDocument& doc, int position);
-    void Skip(const std::string& file, const std::exception& error);
+    void Skip(const TPictureRef& picture, const std::exception& error);
     template <typename Step> bool Attempt(Step&& step);
     void LoadMetafile(const std::string& file, Prepared& picture) const;
-    void WriteMerged(const std::vector<std::string>& pictures, const std::string& fileName,
-                     TPDFPageSize paperSize, int stretch);
-    void WriteSeparate(const std::vector<std::string>& pictures, const std::string& folder,
-                       TPDFPageSize paperSize, int stretch);
     unsigned Workers() const;
 
     TProgress& FProgress;
     TDriverOptions FOptions;
-    std::string FCurrentPicture;
+    TPictureRef FCurrent;
     std::unique_ptr<TStampColours> FColours;
     bool FCancelled = false;
     int FWritten = 0;

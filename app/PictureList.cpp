@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,6 +74,13 @@ void TPictureList::AddPictureFile(const std::string& fileName) {
     row.Time = std::int64_t(st.st_mtim.tv_sec);
     row.SizeText = SizeText(row.Size);
     row.DateText = DateText(row.Time);
+    // Each page of a multi-page file is a picture of its own, in the list as in the run.
+    row.PageCount = PageCountOf(fileName);
+    const TPictureRow first = row;
+    for (int page = 1; page < first.PageCount; ++page) {
+        FRows.push_back(first);
+        FRows.back().Page = page;
+    }
 }
 
 void TPictureList::ScanFolder(const std::string& folder, std::vector<std::string>& results,
@@ -150,11 +158,9 @@ int TPictureList::FirstSelected() const {
 void TPictureList::ExchangeContents(int a, int b) {
     TPictureRow& x = FRows[std::size_t(a)];
     TPictureRow& y = FRows[std::size_t(b)];
-    std::swap(x.FileName, y.FileName);
-    std::swap(x.SizeText, y.SizeText);
-    std::swap(x.DateText, y.DateText);
-    std::swap(x.Size, y.Size);
-    std::swap(x.Time, y.Time);
+    std::swap(x, y);
+    std::swap(x.Selected, y.Selected);
+    std::swap(x.Focused, y.Focused);
 }
 
 void TPictureList::MoveItemUp() {
@@ -213,6 +219,41 @@ void TPictureList::Sort(int key) {
             return LessIgnoringAsciiCase(a.FileName, b.FileName);
         }
     });
+    PutPagesInOrder();
+}
+
+// A sort by the file's name, size or date cannot tell a file's pages apart: whatever order
+// they had, they take the places of the file's rows in page order (a file listed twice:
+// its first copy's pages, then its second's).
+void TPictureList::PutPagesInOrder() {
+    struct Place {
+        std::size_t row;
+        int copy; // earlier rows of the same file and page
+    };
+    std::map<std::string, std::vector<Place>> placesOfFile;
+    std::map<std::pair<std::string, int>, int> seen;
+    for (std::size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].PageCount > 1)
+            placesOfFile[FRows[i].FileName].push_back(
+                {i, seen[{FRows[i].FileName, FRows[i].Page}]++});
+    for (auto& [file, places] : placesOfFile) {
+        std::vector<std::pair<Place, TPictureRow>> pages;
+        for (const Place& place : places)
+            pages.emplace_back(place, std::move(FRows[place.row]));
+        std::stable_sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.first.copy, a.second.Page) < std::pair(b.first.copy, b.second.Page);
+        });
+        for (std::size_t i = 0; i < places.size(); ++i)
+            FRows[places[i].row] = std::move(pages[i].second);
+    }
+}
+
+std::vector<TPictureRef> TPictureList::Pictures() const {
+    std::vector<TPictureRef> pictures;
+    pictures.reserve(FRows.size());
+    for (const TPictureRow& r : FRows)
+        pictures.push_back(r.Picture());
+    return pictures;
 }
 
 std::vector<std::string> TPictureList::FileNames() const {

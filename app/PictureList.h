@@ -1,7 +1,10 @@
 #pragma once
-// The picture list: the ordered picture files of a conversion run, with the texts the
-// list shows for each (file name, size, date), their selection, and every edit the main
-// window and the command line make: add files and folders, delete, clear, move, sort.
+// The picture list: the ordered pictures of a conversion run (a file, or one page of a
+// multi-page file), with the texts the list shows for each (file name, size, date), their
+// selection, and every edit the main window and the command line make: add files and
+// folders, delete, clear, move, sort.
+
+#include "app/PictureSource.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,14 +13,20 @@
 
 namespace folianth {
 
+// One row: a picture file, or one page of a multi-page file (each of its pages a row,
+// the file's size and date on each).
 struct TPictureRow {
     std::string FileName;
+    int Page = 0;         // from 0
+    int PageCount = 1;    // of the file
     std::string SizeText; // size in bytes div 1000, then "KB"
     std::string DateText; // last-write time, local, in the user's locale format
     std::uint64_t Size = 0;
     std::int64_t Time = 0; // last-write time, seconds since the epoch
     bool Selected = false;
     bool Focused = false;
+
+    TPictureRef Picture() const { return {FileName, Page, PageCount}; }
 };
 
 // Picture kinds a folder is scanned for, always in this order. pkfTif finds .tif and .tiff,
@@ -41,8 +50,8 @@ std::string DateText(std::int64_t secondsSinceEpoch);
 
 class TPictureList {
 public:
-    // Appends a row; when the file cannot be read the row stays with empty size and date
-    // and EFileError is raised.
+    // Appends a row, or a row for each page of a multi-page file; when the file cannot be
+    // read one row stays with empty size and date and EFileError is raised.
     void AddPictureFile(const std::string& fileName);
 
     // Appends to `results` the regular files below `folder` whose names end in one of
@@ -76,7 +85,8 @@ public:
 
     // 0 file name (case-insensitive ordinal), 1 size, 2 date, 3 file name in natural
     // order ("photo 2" before "photo 10"); numbers and times compare as such; rows with
-    // equal keys keep their order.
+    // equal keys keep their order, except that the pages of a file come in page order in
+    // the places its rows take.
     void Sort(int key);
     int SortKey() const { return FSortKey; }
 
@@ -84,7 +94,10 @@ public:
     const TPictureRow& Row(int index) const { return FRows.at(std::size_t(index)); }
     void SetSelected(int index, bool selected) { FRows.at(std::size_t(index)).Selected = selected; }
     void ClearSelection();
+    // The file of every row (a multi-page file's once for each of its rows).
     std::vector<std::string> FileNames() const;
+    // The pictures of the rows, in order: what a run converts.
+    std::vector<TPictureRef> Pictures() const;
 
     // Called after every folder entry scanned, so that a window stays responsive.
     std::function<void()> ProcessEvents;
@@ -92,6 +105,7 @@ public:
 private:
     int FirstSelected() const;
     void ExchangeContents(int a, int b);
+    void PutPagesInOrder();
 
     std::vector<TPictureRow> FRows;
     int FSortKey = 0;

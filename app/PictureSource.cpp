@@ -11,6 +11,8 @@
 #include "platform/RasterBitmap.h"
 #include "platform/RasterFiles.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace folianth {
@@ -34,20 +36,16 @@ TPictureMetadata MetadataOf(const TPictureRef& picture, TPictureKind kind) {
 
 } // namespace
 
-namespace {
-
 // A file that cannot be read counts one picture here: its error comes when it is converted,
 // in its place in the run.
 int PageCountOf(const std::string& file) {
     try {
         if (ContentKindOfFile(file) == TContentKind::Tiff)
-            return ProbeRasterFile(file, TContentKind::Tiff).Pages;
+            return std::max(1, ProbeRasterFile(file, TContentKind::Tiff).Pages);
     } catch (const std::exception&) {
     }
     return 1;
 }
-
-} // namespace
 
 std::vector<TPictureRef> ExpandPages(const std::vector<std::string>& files) {
     std::vector<TPictureRef> pictures;
@@ -58,6 +56,12 @@ std::vector<TPictureRef> ExpandPages(const std::vector<std::string>& files) {
             pictures.push_back({file, page, pages});
     }
     return pictures;
+}
+
+std::string PictureTitle(const TPictureRef& picture) {
+    const std::string name = std::filesystem::path(picture.File).filename().string();
+    if (picture.PageCount <= 1) return name;
+    return name + ", page " + std::to_string(picture.Page + 1);
 }
 
 TPictureLook LookOf(const TPictureRef& picture, const TPictureView& view) {

@@ -20,11 +20,20 @@ struct TPictureRef {
     std::string File;
     int Page = 0;      // from 0
     int PageCount = 1; // of the file
+
+    bool operator==(const TPictureRef&) const = default;
 };
 
-// Each file once, a multi-page file once a page, in order. Raises nothing: a file that
-// cannot be read stays one picture, whose error comes when it is converted.
+// The pages of a file: a multi-page file's count (TIFF), else 1. Raises nothing: a file
+// that cannot be read counts one picture, whose error comes when it is converted.
+int PageCountOf(const std::string& file);
+
+// Each file once, a multi-page file once a page, in order.
 std::vector<TPictureRef> ExpandPages(const std::vector<std::string>& files);
+
+// The picture's title in a document's outline: the file's bare name ("scan.tif"), with the
+// page for a page of a multi-page file ("scan.tif, page 2").
+std::string PictureTitle(const TPictureRef& picture);
 
 // How a run shows pictures.
 struct TPictureView {

@@ -348,8 +348,8 @@ TCliOptions ParseCommandLine(int argc, char* const argv[]) {
 std::string HelpText() {
     return R"(Usage: folianth-cli [OPTIONS] [PICTURE ...]
 Convert pictures (JPEG, BMP, EMF, WMF, PNG, TIFF, GIF, WebP, HEIC/AVIF) into one
-merged PDF or one PDF per picture. Each page of a multi-page TIFF becomes a page
-of its own.
+merged PDF or one PDF per picture. Each page of a multi-page TIFF is a picture
+of its own: its own page, counted, skipped and bookmarked on its own.
 
 Pictures are converted in the order given, after those found by --folder options
 (in option order), and sorted first when --sort is given.
@@ -380,7 +380,8 @@ Output:
       --no-stamp         leave out the contact stamp (default: on every page)
       --no-footer        leave out the footer (default: every page after the
                          first has its number, a link and the contact line)
-      --bookmarks        one bookmark per picture, titled with its file name
+      --bookmarks        one bookmark per picture, titled with its file name (a
+                         TIFF's pages with theirs: "scan.tif, page 2")
       --title TEXT, --author TEXT, --subject TEXT, --keywords TEXT
                          the document's properties (default: the program's own)
       --open             open each finished PDF with the desktop's viewer

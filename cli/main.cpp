@@ -76,18 +76,14 @@ TPDFPageSize PaperSize(TPaper paper) {
 }
 
 void Convert(const TCliOptions& o, TConversionDriver& driver,
-             const std::vector<std::string>& pictures) {
-    const int stretch = o.Stretch ? 1 : 0;
+             const std::vector<TPictureRef>& pictures) {
+    const TPDFPageSize paper = PaperSize(o.Paper);
+    const int stretch = paper != psCustom && o.Stretch ? 1 : 0;
     if (o.Separate) {
         std::filesystem::create_directories(o.Output);
-        if (o.Paper == TPaper::Picture)
-            driver.WriteSeparatePdfs(pictures, o.Output);
-        else
-            driver.WriteSeparatePdfsOnPaper(pictures, PaperSize(o.Paper), stretch, o.Output);
-    } else if (o.Paper == TPaper::Picture) {
-        driver.WriteMergedPdf(pictures, o.Output);
+        driver.WriteSeparate(pictures, o.Output, paper, stretch);
     } else {
-        driver.WriteMergedPdfOnPaper(pictures, o.Output, PaperSize(o.Paper), stretch);
+        driver.WriteMerged(pictures, o.Output, paper, stretch);
     }
 }
 
@@ -136,12 +132,18 @@ TPictureList CollectPictures(const TCliOptions& o, std::vector<TSkippedPicture>&
     return list;
 }
 
+// " (page 2 of 5)" after what is said about a page of a multi-page file.
+std::string PageNote(int page, int pageCount) {
+    if (pageCount <= 1) return {};
+    return " (page " + std::to_string(page + 1) + " of " + std::to_string(pageCount) + ")";
+}
+
 void ReportSkipped(const std::vector<TSkippedPicture>& skipped, std::size_t total) {
     if (skipped.empty()) return;
     std::cerr << "folianth-cli: skipped " << skipped.size() << " of " << total
               << (total == 1 ? " picture:\n" : " pictures:\n");
     for (const TSkippedPicture& s : skipped)
-        std::cerr << "  " << s.Reason << "\n";
+        std::cerr << "  " << s.Reason << PageNote(s.Page, s.PageCount) << "\n";
 }
 
 // --open: the desktop's viewer, with one warning when none can be started.
@@ -227,13 +229,15 @@ int main(int argc, char** argv) {
             Warn(options.Separate
                      ? "no pictures to convert: nothing is written"
                      : "no pictures to convert: '" + options.Output + "' gets one blank A4 page");
-        Convert(options, driver, list.FileNames());
+        Convert(options, driver, list.Pictures());
     } catch (const EUsage& e) {
         return UsageError(e);
     } catch (const std::exception& e) {
         skipped.insert(skipped.end(), driver.Skipped().begin(), driver.Skipped().end());
         ReportSkipped(skipped, total);
-        std::cerr << "folianth-cli: " << DescribePictureError(driver.CurrentPicture(), e) << "\n";
+        const TPictureRef& page = driver.CurrentPage();
+        std::cerr << "folianth-cli: " << DescribePictureError(page.File, e)
+                  << PageNote(page.Page, page.PageCount) << "\n";
         return ExitFailed;
     }
     skipped.insert(skipped.end(), driver.Skipped().begin(), driver.Skipped().end());

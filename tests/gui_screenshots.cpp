@@ -49,7 +49,7 @@ int Screenshots(const QLocale& locale, const QString& folder, const QStringList&
     TFrmAbout about(&main);
     about.show();
     TMyProgress progress;
-    progress.Pictures.assign(1, "/pictures/a-picture-with-a-long-name-being-converted.jpg");
+    progress.Pictures.assign(1, {"/pictures/a-picture-with-a-long-name-being-converted.jpg"});
     progress.Pictures.push_back(progress.Pictures.front());
     progress.Start(int(progress.Pictures.size()) * 10, "正在导出Pdf", true);
     progress.StepIt(1); // shows the window

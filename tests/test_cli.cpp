@@ -83,6 +83,9 @@ int Shown(const std::string& pdf, const std::string& text) {
     return count;
 }
 
+// Three Group 4 pages of 200 x 120 (tools/make-picture-kind-fixtures.sh).
+const char* const ScanFixture = "tests/fixtures/kinds/g4-3pages.tif";
+
 // An 8 x 6 BMP of distinct colours.
 std::string BmpPicture(const ScratchDir& dir, const std::string& name) {
     folianth::TBitmap picture(8, 6, folianth::TPixelFormat::pf24bit);
@@ -272,6 +275,7 @@ TEST(Cli, OptionsShapeTheDocument) {
     Picture(dir, "kinds/d.jpg", 20, 20);
     WriteFile(dir.Path("kinds/e.png"), "png");
     const std::string unicode = Picture(dir, "照片 ü.jpg", 20, 30);
+    const std::string scans = std::filesystem::absolute(ScanFixture).string();
     const std::string numbered = dir.Path("numbered"), out = dir.Path("out.pdf");
     using Check = std::function<void(const std::string& pdf)>;
     const struct {
@@ -298,6 +302,14 @@ TEST(Cli, OptionsShapeTheDocument) {
          [](const std::string& pdf) {
              EXPECT_EQ(Outline(pdf),
                        (std::vector<OutlineEntry>{{1, "wide.jpg"}, {2, "照片 ü.jpg"}}));
+         }},
+        // Each page of a multi-page TIFF with a title of its own.
+        {"-p picture --bookmarks " + Q(scans) + " " + Q(wide),
+         [](const std::string& pdf) {
+             EXPECT_EQ(Outline(pdf), (std::vector<OutlineEntry>{{1, "g4-3pages.tif, page 1"},
+                                                                {2, "g4-3pages.tif, page 2"},
+                                                                {3, "g4-3pages.tif, page 3"},
+                                                                {4, "wide.jpg"}}));
          }},
         {"--title 'Ferien 2026 – Strand' --author 'Zoë' --subject '照片' --keywords 'sea, sand' " +
              Q(wide),
@@ -483,6 +495,15 @@ TEST(Cli, KeepGoingSkipsAndListsWithItsOwnExitStatus) {
     WriteFile(dir.Path("bad.jpg"), "not a picture at all");
     std::filesystem::create_directory(dir.Path("folder"));
     const std::string badReason = "bad.jpg: JPEG error #"; // named as given
+    // Three pages, the second declaring 40000 x 40000 pixels: refused alone, and counted as
+    // one picture of the run's five.
+    std::filesystem::copy_file(ScanFixture, dir.Path("scan.tif"));
+    ASSERT_EQ(RunCommand("cd " + Q(dir.Dir().string()) +
+                         " && tiffset -d 1 -s 256 40000 scan.tif && tiffset -d 1 -s 257 40000 "
+                         "scan.tif")
+                  .exitCode,
+              0);
+    const std::string hugePage = "The picture \"scan.tif\" is too large (40000 x 40000 pixels";
     const struct {
         std::string args;
         int status;
@@ -510,6 +531,12 @@ TEST(Cli, KeepGoingSkipsAndListsWithItsOwnExitStatus) {
         {"-s --keep-going a.jpg bad.jpg b.jpg", 3, 2, {"skipped 1 of 3 pictures:\n  " + badReason}},
         {"-s --keep-going bad.jpg", 1, 0, {"folianth-cli: No picture could be converted\n"}},
         {"-s a.jpg bad.jpg b.jpg", 1, 1, {"folianth-cli: " + badReason}},
+        {"--keep-going a.jpg scan.tif b.jpg",
+         3,
+         4,
+         {"folianth-cli: skipped 1 of 5 pictures:\n  " + hugePage, " (page 2 of 3)\n"}},
+        {"-s --keep-going scan.tif", 3, 2, {"skipped 1 of 3 pictures:\n  " + hugePage}},
+        {"a.jpg scan.tif", 1, 0, {"folianth-cli: " + hugePage, " (page 2 of 3)\n"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir.Path("sep"));

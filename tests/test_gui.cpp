@@ -1,3 +1,4 @@
+#include "app/PictureErrors.h"
 #include "app/Settings.h"
 #include "app/gui/Application.h"
 #include "app/gui/Dialogs.h"
@@ -8,6 +9,9 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
 #include "pdf/pdfResources.h"
+#include "platform/PictureKinds.h"
+#include "platform/RasterFiles.h"
+#include "platform/RasterPicture.h"
 #include "tests/support/JpegMaker.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,6 +29,7 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -271,7 +276,7 @@ TEST(Gui, HelpOpensTheGuideOfTheInterfaceLanguage) {
 TEST(Gui, ProgressWindowRules) {
     Boxes boxes;
     TMyProgress progress;
-    progress.Pictures = {"/p/first.jpg", "/p/second.bmp", "/p/third.emf"};
+    progress.Pictures = {{"/p/first.jpg"}, {"/p/second.bmp"}, {"/p/third.emf"}};
     progress.Start(3, "正在导出Pdf", true);
     ASSERT_NE(progress.Window(), nullptr);
     EXPECT_FALSE(progress.Window()->isVisible()); // hidden until the first step
@@ -432,6 +437,79 @@ TEST(Gui, CreatePdfOptionsReachTheRun) {
     EXPECT_FALSE(w.createPdf.cbSheetDpi->isEnabled());
     w.createPdf.rgpagesize->SetItemIndex(2);
     EXPECT_TRUE(w.createPdf.cbSheetDpi->isEnabled());
+}
+
+// Each page of a multi-page TIFF is a row of the list, named with its page in the
+// interface's language; a page removed from the list is left out of the run; the progress,
+// the bookmarks and the box of skipped pictures name the pages.
+TEST(Gui, EveryTiffPageIsARowOfItsOwn) {
+    Boxes boxes;
+    ScratchDir dir;
+    const std::string scan = dir.Path("scan.tif");
+    std::filesystem::copy_file(FOLIANTH_SOURCE_DIR "/tests/fixtures/kinds/g4-3pages.tif", scan);
+    const QString path = QString::fromStdString(scan);
+    const QString photo = QString::fromStdString(Picture(dir, "A.jpg", 100));
+    const struct {
+        QLocale locale;
+        QString secondRow, progress, skipped;
+        std::vector<std::string> bookmarks;
+    } languages[] = {
+        {QLocale(QLocale::Chinese, QLocale::China),
+         path + "（第2页，共3页）",
+         "scan.tif（第3页，共3页）",
+         "图片\"/p/scan.tif\"没有像素（第2页，共3页）",
+         {"scan.tif，第1页", "scan.tif，第3页", "A.jpg"}},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         path + " (page 2 of 3)",
+         "scan.tif (page 3 of 3)",
+         "The picture \"/p/scan.tif\" has no pixels (page 2 of 3)",
+         {"scan.tif, page 1", "scan.tif, page 3", "A.jpg"}},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale.name().toStdString());
+        TTranslations translations(language.locale);
+        Windows w;
+        w.main.DriverOptions.AutoLaunch = false;
+        w.main.AddPictureFiles({path, photo});
+        ASSERT_EQ(w.main.lvpic->topLevelItemCount(), 4);
+        EXPECT_EQ(w.main.lvpic->topLevelItem(1)->text(0), language.secondRow);
+        EXPECT_EQ(w.main.lvpic->topLevelItem(1)->toolTip(0), language.secondRow);
+        EXPECT_EQ(w.main.lvpic->topLevelItem(3)->text(0), photo); // a single picture as ever
+        w.Select({1});
+        w.main.DeleteSelected();
+        ASSERT_EQ(w.main.lvpic->topLevelItemCount(), 3);
+
+        const std::string pdf = dir.Path("scan.pdf");
+        w.createPdf.editpdf->setText(QString::fromStdString(pdf));
+        w.createPdf.ckbBookmarks->setChecked(true);
+        w.main.WriteChosenPdf();
+        ASSERT_TRUE(ValidPdf(pdf));
+        EXPECT_EQ(PdfInfoField(pdf, "Pages"), "3");
+        EXPECT_EQ(OutlineTitles(pdf), language.bookmarks);
+
+        std::filesystem::remove_all(dir.Path("one"));
+        std::filesystem::create_directory(dir.Path("one"));
+        w.createPdf.rgpdfcreatemode->SetItemIndex(1);
+        w.createPdf.editpdf->setText(QString::fromStdString(dir.Path("one")));
+        w.main.WriteChosenPdf();
+        for (const char* name : {"scan-1.pdf", "scan-3.pdf", "A.pdf"})
+            EXPECT_TRUE(ValidPdf(dir.Path(std::string("one/") + name))) << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("one/scan-2.pdf")));
+
+        TMyProgress progress;
+        progress.Pictures = w.main.List().Pictures();
+        progress.Start(3, "x", false);
+        progress.StepIt(1);
+        EXPECT_EQ(progress.PictureText(), language.progress);
+        progress.Finish(true);
+        const QStringList lines =
+            SkippedPicturesText(
+                {{"/p/scan.tif", "The picture \"/p/scan.tif\" has no pixels", 1, 3}})
+                .split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1], language.skipped);
+    }
+    EXPECT_TRUE(boxes.errors.empty());
 }
 
 // The box after a run with skipped pictures: each with its reason in the interface's
@@ -992,6 +1070,52 @@ TEST(Gui, LibraryMessagesHaveChineseTexts) {
     EXPECT_EQ(TranslateLibraryMessage("Bitmap size 5 x %1 is not supported"),
               "不支持5 x %1大小的位图");
     EXPECT_EQ(TranslateLibraryMessage("Something new"), "Something new");
+
+    // The picture kinds' errors as the library raises them and the run describes them,
+    // what a file that is no picture at all turned out to be included.
+    ScratchDir dir;
+    const std::string kinds = FOLIANTH_SOURCE_DIR "/tests/fixtures/kinds/";
+    const std::string named = kinds + "png-named.jpg", document = dir.Path("doc.png"),
+                      empty = dir.Path("empty.gif"), cut = dir.Path("cut.png");
+    WriteFile(document, "%PDF-1.4\n");
+    WriteFile(empty, "");
+    const std::string png = ReadFile(kinds + "rgb8.png");
+    WriteFile(cut, png.substr(0, png.size() / 2));
+    const auto described = [](const std::string& file, const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::exception& e) {
+            return QString::fromStdString(DescribePictureError(file, e));
+        }
+        return QString();
+    };
+    const auto kindOf = [&](const std::string& file) {
+        return described(file, [&] { ContentKindOfFile(file); });
+    };
+    const QString q = "\"";
+    const struct {
+        QString message, chinese;
+    } pictureErrors[] = {
+        {kindOf(named),
+         "文件" + q + QString::fromStdString(named) + q + "不是JPEG图片：其内容为PNG图片"},
+        {kindOf(document), "文件" + q + QString::fromStdString(document) + q +
+                               "不是PNG图片：其内容不属于本程序能读取的任何图片种类；该文件是PDF"
+                               "文档，无法转换这种文件"},
+        {kindOf(empty), "文件" + q + QString::fromStdString(empty) + q +
+                            "不是GIF图片：其内容不属于本程序能读取的任何图片种类；该文件是空的"},
+        {described("/p/huge.tif", [] { CheckPixelBudget(40000, 40000, "/p/huge.tif"); }),
+         "图片\"/p/huge.tif\"太大（40000 x 40000像素；最多接受134217728像素）"},
+        {described("/p/none.tif", [] { CheckPixelBudget(0, 5, "/p/none.tif"); }),
+         "图片\"/p/none.tif\"没有像素"},
+    };
+    for (const auto& e : pictureErrors)
+        EXPECT_EQ(TranslateLibraryMessage(e.message), e.chinese) << e.message.toStdString();
+    // A decoder's own words stay as they are after the translated beginning.
+    const QString damaged =
+        described(cut, [&] { ReadRasterFile(cut, TContentKind::Png, 0, false); });
+    EXPECT_TRUE(TranslateLibraryMessage(damaged).startsWith("无法读取PNG图片" + q +
+                                                            QString::fromStdString(cut) + q + "："))
+        << damaged.toStdString();
 }
 
 int main(int argc, char** argv) {

@@ -11,6 +11,13 @@
 using namespace folianth;
 using namespace folianth::test;
 
+namespace folianth {
+// Failures show the picture, not its bytes.
+void PrintTo(const TPictureRef& picture, std::ostream* out) {
+    *out << picture.File << " page " << picture.Page + 1 << " of " << picture.PageCount;
+}
+} // namespace folianth
+
 namespace {
 
 // A list of rows named by letters; a "*" after a letter marks it selected.
@@ -26,10 +33,12 @@ TPictureList ListOf(const std::string& rows, const ScratchDir& dir) {
     return list;
 }
 
+// Each row's letter, and its page number when it is a page of a multi-page file.
 std::string RowsOf(const TPictureList& list) {
     std::string s;
     for (int i = 0; i < list.Count(); ++i) {
         s += list.Row(i).FileName.back();
+        if (list.Row(i).PageCount > 1) s += std::to_string(list.Row(i).Page + 1);
         if (list.Row(i).Selected) s += '*';
     }
     return s;
@@ -64,6 +73,50 @@ TEST(PictureList, MoveOperations) {
         (list.*c.op)();
         EXPECT_EQ(RowsOf(list), c.after) << c.before;
     }
+}
+
+// Each page of a multi-page file (a TIFF) is a row of its own, with the file's size and
+// date: it moves and goes alone, a sort keeps a file's pages in page order, and the run
+// gets exactly the pages left.
+TEST(PictureList, EveryPageOfAMultiPageFileIsARow) {
+    ScratchDir dir;
+    std::filesystem::copy_file("tests/fixtures/kinds/g4-3pages.tif", dir.Path("T"));
+    TPictureList list = ListOf("ATB", dir);
+    EXPECT_EQ(RowsOf(list), "AT1T2T3B");
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(list.Row(row).Picture(), (TPictureRef{dir.Path("T"), row - 1, 3}));
+        EXPECT_EQ(list.Row(row).Size, std::filesystem::file_size(dir.Path("T")));
+        EXPECT_EQ(list.Row(row).DateText, list.Row(1).DateText);
+    }
+    EXPECT_EQ(list.Row(0).Picture(), (TPictureRef{dir.Path("A"), 0, 1}));
+
+    list.SetSelected(2, true);
+    list.MoveSelectedToTop(); // exchanged with the top row
+    EXPECT_EQ(RowsOf(list), "T2*T1AT3B");
+    list.MoveItemDown();
+    EXPECT_EQ(RowsOf(list), "T1T2*AT3B");
+    list.Sort(0);
+    EXPECT_EQ(RowsOf(list), "ABT1T2*T3");
+    list.ClearSelection();
+    list.SetSelected(4, true);
+    list.MoveSelectedToTop();
+    EXPECT_EQ(RowsOf(list), "T3*BT1T2A");
+    list.Sort(1);                         // by size: B and A of one byte first, in their order
+    EXPECT_EQ(RowsOf(list), "BAT1T2T3*"); // the pages back in order, the selection with them
+    list.DeleteSelected();
+    EXPECT_EQ(list.Pictures(),
+              (std::vector<TPictureRef>{
+                  {dir.Path("B")}, {dir.Path("A")}, {dir.Path("T"), 0, 3}, {dir.Path("T"), 1, 3}}));
+
+    // A file listed twice stays two runs of pages; a TIFF whose pages cannot be counted is
+    // one row, its error left to the run.
+    TPictureList twice = ListOf("TT", dir);
+    twice.Sort(0);
+    EXPECT_EQ(RowsOf(twice), "T1T2T3T1T2T3");
+    WriteFile(dir.Path("X.tif"), std::string("II*\0garbage", 11));
+    twice.AddPictureFile(dir.Path("X.tif"));
+    EXPECT_EQ(twice.Count(), 7);
+    EXPECT_EQ(twice.Row(6).PageCount, 1);
 }
 
 TEST(PictureList, RowsCarrySizeAndDateTexts) {

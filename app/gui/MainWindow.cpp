@@ -4,6 +4,7 @@
 #include "app/FileNames.h"
 #include "app/PictureErrors.h"
 #include "app/gui/MyProgress.h"
+#include "app/gui/PictureCaption.h"
 #include "app/gui/PictureOpenDialog.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Translations.h"
@@ -223,9 +224,9 @@ void TfrmFolianth::ShowList() {
     QList<QTreeWidgetItem*> items;
     for (int i = 0; i < FList.Count(); ++i) {
         const TPictureRow& row = FList.Row(i);
-        auto* item = new QTreeWidgetItem({QString::fromStdString(row.FileName),
-                                          QString::fromStdString(row.SizeText),
-                                          QString::fromStdString(row.DateText)});
+        auto* item = new QTreeWidgetItem(
+            {WithPage(QString::fromStdString(row.FileName), row.Page, row.PageCount),
+             QString::fromStdString(row.SizeText), QString::fromStdString(row.DateText)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, item->text(0));
         items.append(item);
@@ -267,7 +268,7 @@ void TfrmFolianth::WriteChosenPdf() {
     miCreatePdf->setEnabled(false);
     btnCreatePdf->setEnabled(false);
     TMyProgress progress;
-    progress.Pictures = FList.FileNames();
+    progress.Pictures = FList.Pictures();
     const bool separate = FCreatePdf->rgpdfcreatemode->ItemIndex() == 1;
     const QString output = FCreatePdf->editpdf->text();
     bool finished = false;
@@ -277,6 +278,7 @@ void TfrmFolianth::WriteChosenPdf() {
     options.SheetDpi = FCreatePdf->cbSheetDpi->Value();
     options.VectorMetafiles = FCreatePdf->ckbvector->isChecked();
     options.AutoOrient = FCreatePdf->ckbAutoOrient->isChecked();
+    options.BookmarkTitle = PictureBookmarkTitle;
     TConversionDriver driver(progress, options);
     RunCommand([&] {
         try {
@@ -287,7 +289,7 @@ void TfrmFolianth::WriteChosenPdf() {
             const std::string& file = driver.CurrentPicture();
             const std::string reason = DescribePictureError(file, e);
             if (file.empty() || reason.rfind(file + ": ", 0) != 0) throw;
-            ShowErrorBox(PictureErrorText({file, reason}));
+            ShowErrorBox(WithPage(PictureErrorText({file, reason}), driver.CurrentPage()));
         }
     });
     if (finished) ReportWritten(output, separate, driver.PicturesWritten());
@@ -298,21 +300,15 @@ void TfrmFolianth::WriteChosenPdf() {
 }
 
 // The run the dialog's mode and paper choose.
-void TfrmFolianth::Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+void TfrmFolianth::Convert(TConversionDriver& driver, const std::vector<TPictureRef>& pictures,
                            const std::string& target) {
     const int paper = FCreatePdf->rgpagesize->ItemIndex();
-    const TPDFPageSize size = paper == 2 ? psA3 : psA4;
-    const int stretch = FCreatePdf->rgpicset->ItemIndex();
-    if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1) {
-        if (paper == 0)
-            driver.WriteSeparatePdfs(pictures, target);
-        else
-            driver.WriteSeparatePdfsOnPaper(pictures, size, stretch, target);
-    } else if (paper == 0) {
-        driver.WriteMergedPdf(pictures, target);
-    } else {
-        driver.WriteMergedPdfOnPaper(pictures, target, size, stretch);
-    }
+    const TPDFPageSize size = paper == 0 ? psCustom : paper == 2 ? psA3 : psA4;
+    const int stretch = paper == 0 ? 0 : FCreatePdf->rgpicset->ItemIndex();
+    if (FCreatePdf->rgpdfcreatemode->ItemIndex() == 1)
+        driver.WriteSeparate(pictures, target, size, stretch);
+    else
+        driver.WriteMerged(pictures, target, size, stretch);
 }
 
 void TfrmFolianth::DeleteSelected() {
@@ -364,7 +360,7 @@ QString SkippedPicturesText(const std::vector<TSkippedPicture>& skipped) {
     const std::size_t shown = std::min<std::size_t>(skipped.size(), 15);
     QString text = TfrmFolianth::tr("以下%n张图片无法读取，已跳过：", nullptr, int(skipped.size()));
     for (const TSkippedPicture& picture : std::span(skipped).first(shown))
-        text += "\n" + PictureErrorText(picture);
+        text += "\n" + WithPage(PictureErrorText(picture), picture.Page, picture.PageCount);
     if (shown < skipped.size())
         text += "\n" + TfrmFolianth::tr("……另有%n张", nullptr, int(skipped.size() - shown));
     return text;

@@ -73,7 +73,7 @@ private:
     void ShowList();
     void BuildMenus();
     void Command(const std::function<void()>& command);
-    void Convert(TConversionDriver& driver, const std::vector<std::string>& pictures,
+    void Convert(TConversionDriver& driver, const std::vector<TPictureRef>& pictures,
                  const std::string& target);
     void ReportWritten(const QString& output, bool separate, int written);
 

@@ -1,5 +1,6 @@
 #include "app/gui/MyProgress.h"
 
+#include "app/gui/PictureCaption.h"
 #include "app/gui/Shell.h"
 
 #include <QApplication>
@@ -91,7 +92,8 @@ QString TMyProgress::PictureText() const {
     if (Pictures.empty()) return {};
     const std::size_t index =
         std::min<std::size_t>(std::size_t(std::max(FPosition, 0)), Pictures.size() - 1);
-    return QFileInfo(QString::fromStdString(Pictures[index])).fileName();
+    const TPictureRef& picture = Pictures[index];
+    return WithPage(QFileInfo(QString::fromStdString(picture.File)).fileName(), picture);
 }
 
 void TMyProgress::ShowState() {

@@ -5,6 +5,7 @@
 // the last picture is counted. It never takes the keyboard focus, so that a stray Enter
 // does not open the cancel question; its close box and Escape ask that question too.
 
+#include "app/PictureSource.h"
 #include "app/Progress.h"
 
 #include <QDialog>
@@ -26,8 +27,8 @@ public:
     bool StepIt(int step) override;
     void Finish(bool force) override;
 
-    // The pictures of the run in their order, whose names the window shows.
-    std::vector<std::string> Pictures;
+    // The pictures of the run in their order, whose names (and pages) the window shows.
+    std::vector<TPictureRef> Pictures;
 
     QDialog* Window() const { return FWindow; }
     int Position() const { return FPosition; }

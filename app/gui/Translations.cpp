@@ -10,8 +10,9 @@ namespace {
 
 const char* const LibraryContext = "LibraryMessage";
 
-// The library's messages as it forms them, %1 and %2 standing for file names, numbers and
-// the system's reasons. Marked so that the translation tools collect them.
+// The library's messages as it forms them, %1 to %4 standing for file names, numbers, kinds
+// and the system's or a decoder's reasons. Marked so that the translation tools collect
+// them.
 const char* const MessageForms[] = {
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\". %2"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Cannot open file \"%1\""),
@@ -66,6 +67,41 @@ const char* const MessageForms[] = {
     QT_TRANSLATE_NOOP("LibraryMessage", "Image is not a soft mask"),
     QT_TRANSLATE_NOOP("LibraryMessage", "Not set output stream."),
     QT_TRANSLATE_NOOP("LibraryMessage", "Not b/w image."),
+    // The picture kinds beyond JPEG and BMP: a content that is not what the name says, a
+    // decoder's refusal, the pixel budget. The longer form of a pair comes first.
+    QT_TRANSLATE_NOOP("LibraryMessage", "The file \"%1\" is not a %2 picture: its content is of "
+                                        "no picture kind this program reads"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The file \"%1\" is not a %2 picture: its content is %3"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The file \"%1\" is not a picture of a decoded kind"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The %1 picture \"%2\" cannot be read: %3"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The %1 picture \"%2\" cannot be read"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The PNG picture \"%1\" is damaged: %2"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The PNG picture \"%1\" has no palette"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The picture \"%1\" has no pixels"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The picture \"%1\" is too large (%2 x %3 pixels; at most "
+                                        "%4 pixels are accepted)"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "JPEG image is too large: %1 x %2 pixels, more than %3"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "The picture's samples cannot be drawn"),
+    // What a file that is no picture at all is, as a picture's error adds it.
+    QT_TRANSLATE_NOOP("LibraryMessage", "a PDF document"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a PostScript document"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "an EMF metafile"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a WMF metafile"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a ZIP archive (or an office document)"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a gzip archive"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a program"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "an SVG drawing"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "an XML document"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "a web page"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "text"),
+};
+
+// Forms whose variable parts are library messages (or kinds of file) themselves: a
+// picture's error with what the file turned out to be added. Tried before the others, so
+// that the message they end is translated in its own right.
+const char* const NestedForms[] = {
+    QT_TRANSLATE_NOOP("LibraryMessage", "%1; the file is empty"),
+    QT_TRANSLATE_NOOP("LibraryMessage", "%1; the file is %2, a kind that cannot be converted"),
 };
 
 // The form as a pattern over a whole message: each %N matches any text.
@@ -102,26 +138,48 @@ void TTranslations::Install(std::unique_ptr<QTranslator> translator) {
     FInstalled.push_back(std::move(translator));
 }
 
-QString TranslateLibraryMessage(const QString& message) {
-    for (const char* form : MessageForms) {
-        const QRegularExpressionMatch match = FormPattern(form).match(message);
-        if (!match.hasMatch()) continue;
-        QString text = QCoreApplication::translate(LibraryContext, form);
-        // One pass over the placeholders, so that a file name holding "%2" stays as it is.
-        switch (match.lastCapturedIndex()) {
-        case 0:
-            return text;
-        case 1:
-            return text.arg(match.captured(1));
-        default:
-            return text.arg(match.captured(1), match.captured(2));
-        }
+namespace {
+
+// The form's translation with the variable parts put in, each translated first when
+// `nested`.
+QString Fill(const char* form, const QRegularExpressionMatch& match, bool nested) {
+    QStringList parts;
+    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
+        parts << (nested ? TranslateLibraryMessage(match.captured(i)) : match.captured(i));
+    QString text = QCoreApplication::translate(LibraryContext, form);
+    // One pass over the placeholders, so that a file name holding "%2" stays as it is.
+    switch (parts.size()) {
+    case 0:
+        return text;
+    case 1:
+        return text.arg(parts[0]);
+    case 2:
+        return text.arg(parts[0], parts[1]);
+    case 3:
+        return text.arg(parts[0], parts[1], parts[2]);
+    default:
+        return text.arg(parts[0], parts[1], parts[2], parts[3]);
     }
+}
+
+} // namespace
+
+QString TranslateLibraryMessage(const QString& message) {
+    for (const char* form : NestedForms)
+        if (const QRegularExpressionMatch match = FormPattern(form).match(message);
+            match.hasMatch())
+            return Fill(form, match, true);
+    for (const char* form : MessageForms)
+        if (const QRegularExpressionMatch match = FormPattern(form).match(message);
+            match.hasMatch())
+            return Fill(form, match, false);
     return message;
 }
 
 std::vector<const char*> LibraryMessageForms() {
-    return {std::begin(MessageForms), std::end(MessageForms)};
+    std::vector<const char*> forms(std::begin(MessageForms), std::end(MessageForms));
+    forms.insert(forms.end(), std::begin(NestedForms), std::end(NestedForms));
+    return forms;
 }
 
 } // namespace folianth

@@ -207,5 +207,101 @@
         <source>No picture could be converted</source>
         <translation>没有一张图片能够转换</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a %2 picture: its content is of no picture kind this program reads</source>
+        <translation>文件&quot;%1&quot;不是%2图片：其内容不属于本程序能读取的任何图片种类</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a %2 picture: its content is %3</source>
+        <translation>文件&quot;%1&quot;不是%2图片：其内容为%3图片</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is not a picture of a decoded kind</source>
+        <translation>文件&quot;%1&quot;不是可解码种类的图片</translation>
+    </message>
+    <message>
+        <source>The %1 picture &quot;%2&quot; cannot be read: %3</source>
+        <translation>无法读取%1图片&quot;%2&quot;：%3</translation>
+    </message>
+    <message>
+        <source>The %1 picture &quot;%2&quot; cannot be read</source>
+        <translation>无法读取%1图片&quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>The PNG picture &quot;%1&quot; is damaged: %2</source>
+        <translation>PNG图片&quot;%1&quot;已损坏：%2</translation>
+    </message>
+    <message>
+        <source>The PNG picture &quot;%1&quot; has no palette</source>
+        <translation>PNG图片&quot;%1&quot;没有调色板</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; has no pixels</source>
+        <translation>图片&quot;%1&quot;没有像素</translation>
+    </message>
+    <message>
+        <source>The picture &quot;%1&quot; is too large (%2 x %3 pixels; at most %4 pixels are accepted)</source>
+        <translation>图片&quot;%1&quot;太大（%2 x %3像素；最多接受%4像素）</translation>
+    </message>
+    <message>
+        <source>JPEG image is too large: %1 x %2 pixels, more than %3</source>
+        <translation>JPEG图片太大：%1 x %2像素，超过%3像素</translation>
+    </message>
+    <message>
+        <source>The picture&apos;s samples cannot be drawn</source>
+        <translation>无法绘制图片的采样数据</translation>
+    </message>
+    <message>
+        <source>a PDF document</source>
+        <translation>PDF文档</translation>
+    </message>
+    <message>
+        <source>a PostScript document</source>
+        <translation>PostScript文档</translation>
+    </message>
+    <message>
+        <source>an EMF metafile</source>
+        <translation>EMF图元文件</translation>
+    </message>
+    <message>
+        <source>a WMF metafile</source>
+        <translation>WMF图元文件</translation>
+    </message>
+    <message>
+        <source>a ZIP archive (or an office document)</source>
+        <translation>ZIP压缩包（或办公文档）</translation>
+    </message>
+    <message>
+        <source>a gzip archive</source>
+        <translation>gzip压缩包</translation>
+    </message>
+    <message>
+        <source>a program</source>
+        <translation>程序</translation>
+    </message>
+    <message>
+        <source>an SVG drawing</source>
+        <translation>SVG图形</translation>
+    </message>
+    <message>
+        <source>an XML document</source>
+        <translation>XML文档</translation>
+    </message>
+    <message>
+        <source>a web page</source>
+        <translation>网页</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>%1; the file is empty</source>
+        <translation>%1；该文件是空的</translation>
+    </message>
+    <message>
+        <source>%1; the file is %2, a kind that cannot be converted</source>
+        <translation>%1；该文件是%2，无法转换这种文件</translation>
+    </message>
 </context>
 </TS>
