@@ -76,31 +76,6 @@ std::vector<std::uint8_t> ReadHead(const std::string& fileName, std::size_t byte
 // The first read of a JPEG's head for its metadata; most photos' segments end within it.
 constexpr std::size_t FirstJpegHeadBytes = 16 * 1024;
 
-// How much of a JPEG's head ReadJpegMetadata looks at: the marker segments up to the first
-// scan, followed by their lengths as ReadJfifDensity follows them (libexif stops at the
-// first segment that is not an APPn, so no later). Complete when `head` holds them and the
-// scan's marker; else Needed is how far the next step must read, JpegMetadataBytes when the
-// segments cannot be followed (fill bytes, a stray marker), which reads the head in full.
-struct THeadExtent {
-    bool Complete = false;
-    std::size_t Needed = 0;
-};
-
-THeadExtent MetadataExtent(std::span<const std::uint8_t> head) {
-    if (head.size() >= 2 && (head[0] != 0xFF || head[1] != 0xD8)) return {true, 0};
-    std::size_t pos = 2;
-    for (;;) {
-        if (pos + 4 > head.size()) return {false, pos + 4};
-        const std::uint8_t marker = head[pos + 1];
-        if (head[pos] != 0xFF) return {false, JpegMetadataBytes};
-        if (marker == 0xDA || marker == 0xD9) return {true, 0};
-        const bool hasLength = marker >= 0xC0 && marker != 0xFF && (marker < 0xD0 || marker > 0xD8);
-        const std::size_t length = BigEndian16(&head[pos + 2]);
-        if (!hasLength || length < 2) return {false, JpegMetadataBytes};
-        pos += 2 + length;
-    }
-}
-
 } // namespace
 
 double PlausibleDpi(double dpi) {
@@ -136,6 +111,21 @@ TPictureMetadata ReadBmpMetadata(std::span<const std::uint8_t> head) {
     return meta;
 }
 
+TJpegHeadExtent JpegMetadataExtent(std::span<const std::uint8_t> head) {
+    if (head.size() >= 2 && (head[0] != 0xFF || head[1] != 0xD8)) return {true, 2};
+    std::size_t pos = 2;
+    for (;;) {
+        if (pos + 4 > head.size()) return {false, pos + 4};
+        const std::uint8_t marker = head[pos + 1];
+        if (head[pos] != 0xFF) return {false, JpegMetadataBytes};
+        if (marker == 0xDA || marker == 0xD9) return {true, pos + 4};
+        const bool hasLength = marker >= 0xC0 && marker != 0xFF && (marker < 0xD0 || marker > 0xD8);
+        const std::size_t length = BigEndian16(&head[pos + 2]);
+        if (!hasLength || length < 2) return {false, JpegMetadataBytes};
+        pos += 2 + length;
+    }
+}
+
 TPictureMetadata ReadJpegMetadataOfFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
@@ -147,7 +137,7 @@ TPictureMetadata ReadJpegMetadataOfFile(const std::string& fileName) {
         head.resize(want);
         in.read(reinterpret_cast<char*>(head.data() + had), std::streamsize(want - had));
         head.resize(had + std::size_t(in.gcount()));
-        const THeadExtent extent = MetadataExtent(head);
+        const TJpegHeadExtent extent = JpegMetadataExtent(head);
         if (extent.Complete || head.size() < want || want == JpegMetadataBytes) break;
         want = std::min(JpegMetadataBytes, std::max(extent.Needed, 2 * want));
     }
