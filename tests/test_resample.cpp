@@ -68,12 +68,12 @@ struct Sizes {
     int inW, inH, outW, outH;
 };
 
-// Shrinks by awkward factors (the A4 case of 1000 x 750 to 793 x 595 among them, and one
-// wide enough for the filter's general path), enlargements, one-pixel pictures and an
+// Shrinks by awkward factors (the first the A4 case, 1000 x 750 to 793 x 595, at a tenth; the
+// wide ones through the filter's general path), enlargements, one-pixel pictures and an
 // unchanged size.
-const Sizes Cases[] = {{100, 75, 79, 59}, {40, 30, 40, 30}, {90, 60, 7, 5}, {13, 9, 31, 20},
-                       {1, 1, 5, 3},      {7, 1, 3, 1},     {1, 9, 1, 4},   {20, 20, 30, 11},
-                       {300, 4, 3, 4},    {64, 48, 32, 24}};
+const Sizes Cases[] = {{100, 75, 79, 59}, {40, 30, 40, 30}, {90, 60, 7, 5},   {13, 9, 31, 20},
+                       {1, 1, 5, 3},      {7, 1, 3, 1},     {1, 9, 1, 4},     {20, 20, 30, 11},
+                       {300, 4, 3, 4},    {64, 48, 32, 24}, {100, 50, 40, 20}};
 
 } // namespace
 
