@@ -76,7 +76,7 @@ TPictureLook LookOf(const TPictureRef& picture, const TPictureView& view) {
         look.DpiY = PlausibleDpi(info.DpiY);
         return look;
     }
-    const TPictureInfo info = ProbePicture(picture.File);
+    const TPictureInfo info = ProbePicture(picture.File, look.Kind);
     look.Kind = info.Kind;
     look.Width = info.Width;
     look.Height = info.Height;

@@ -1,7 +1,8 @@
 // libFuzzer target: the pieces between decoders and PDF images that take outside data: the
 // PNG row filters (filtering any rows and undoing it gives them back; undoing any bytes is
 // refused or read within bounds), the TIFF fax strip joiner, and the JPEG metadata reader
-// (JFIF density, EXIF orientation and resolution).
+// (JFIF density, EXIF orientation and resolution) with the measure of how much of a file's
+// head it needs.
 #include "pdf/images/PngPredictor.h"
 #include "platform/Exception.h"
 #include "platform/PictureMetadata.h"
@@ -58,7 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TRasterPicture picture;
     if (JoinFaxStrips(strips, picture) && picture.Data.size() != rest.size()) std::abort();
 
-    ReadJpegMetadata({data, size});
+    // A complete head's first Needed bytes give what the whole head gives: a file is read
+    // only that far for its metadata.
+    const TPictureMetadata whole = ReadJpegMetadata({data, size});
+    const TJpegHeadExtent extent = JpegMetadataExtent({data, size});
+    if (extent.Complete) {
+        if (extent.Needed > size) std::abort();
+        const TPictureMetadata head = ReadJpegMetadata({data, extent.Needed});
+        if (head.Orientation != whole.Orientation || head.DpiX != whole.DpiX ||
+            head.DpiY != whole.DpiY)
+            std::abort();
+    }
     ReadBmpMetadata({data, size});
     return 0;
 }

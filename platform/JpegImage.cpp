@@ -2,6 +2,7 @@
 #include "platform/JpegRows.h"
 
 #include "platform/Exception.h"
+#include "platform/JpegFileSource.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -269,34 +266,11 @@ TBitmap TJPEGImage::ToBitmap(unsigned scaleDenom, std::string* warning) const {
 
 namespace {
 
-// Reads a whole file into `buffer` (grown as needed, never cleared); returns its size.
-std::size_t ReadFileInto(const std::string& path, std::unique_ptr<std::uint8_t[]>& buffer,
-                         std::size_t& capacity) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFileError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    struct stat st {};
-    std::size_t size = 0;
-    try {
-        if (::fstat(fd, &st) != 0) throw EFileError("Cannot read file \"" + path + "\"");
-        const std::size_t want = std::size_t(st.st_size);
-        if (want > capacity) {
-            capacity = std::max(want, capacity * 2);
-            buffer.reset(new std::uint8_t[capacity]);
-        }
-        while (size < want) {
-            const ssize_t n = ::read(fd, buffer.get() + size, want - size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw EFileError("Cannot read file \"" + path + "\". " + std::strerror(errno));
-            if (n == 0) break;
-            size += std::size_t(n);
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return size;
+// Reads the header from the source already attached to d.cinfo; false on decoder error.
+bool ReadHeader(Decompressor& d) {
+    if (setjmp(d.err.jump)) return false;
+    jpeg_read_header(&d.cinfo, TRUE);
+    return true;
 }
 
 bool StartRows(Decompressor& d, unsigned eighths, TJpegSpeed speed, J_COLOR_SPACE out) {
@@ -327,11 +301,19 @@ bool FinishRows(Decompressor& d) {
 
 struct TJpegRowDecoder::TState {
     Decompressor d;
-    std::unique_ptr<std::uint8_t[]> file;
-    std::size_t fileCapacity = 0;
+    TJpegFileSource source;
+    std::string path;
     std::vector<std::uint8_t> row, cmykRow;
     bool cmyk = false;
     bool started = false;
+
+    // Reports the error that stopped the decoder: the file's, when a read failed.
+    [[noreturn]] void Raise() {
+        source.Close();
+        if (const int error = source.ReadError())
+            throw EFileError("Cannot read file \"" + path + "\". " + std::strerror(error));
+        d.Raise();
+    }
 };
 
 TJpegRowDecoder::TJpegRowDecoder() : F(std::make_unique<TState>()) {}
@@ -342,8 +324,9 @@ void TJpegRowDecoder::Open(const std::string& path) {
     jpeg_abort_decompress(&F->d.cinfo);
     F->started = false;
     F->d.err.warning.clear();
-    const std::size_t size = ReadFileInto(path, F->file, F->fileCapacity);
-    if (!StartReading(F->d, {F->file.get(), size})) F->d.Raise();
+    F->path = path;
+    F->source.Open(path, F->d.cinfo);
+    if (!ReadHeader(F->d)) F->Raise();
     F->cmyk = F->d.cinfo.jpeg_color_space == JCS_CMYK || F->d.cinfo.jpeg_color_space == JCS_YCCK;
 }
 
@@ -361,7 +344,7 @@ int TJpegRowDecoder::OutputHeight() const {
 }
 
 void TJpegRowDecoder::Start(unsigned eighths, TJpegSpeed speed) {
-    if (!StartRows(F->d, eighths, speed, F->cmyk ? JCS_CMYK : JCS_EXT_BGR)) F->d.Raise();
+    if (!StartRows(F->d, eighths, speed, F->cmyk ? JCS_CMYK : JCS_EXT_BGR)) F->Raise();
     F->started = true;
     // Rows are read into and overwritten: sized, never cleared again.
     F->row.resize(std::size_t(OutputWidth()) * 3);
@@ -373,10 +356,12 @@ const std::uint8_t* TJpegRowDecoder::ReadRow() {
     if (!F->started) return nullptr;
     if (c.output_scanline >= c.output_height) {
         F->started = false;
-        if (!FinishRows(F->d)) F->d.Raise();
+        const bool finished = FinishRows(F->d);
+        F->source.Close();
+        if (!finished) F->Raise();
         return nullptr;
     }
-    if (!ReadOneRow(F->d, F->cmyk ? F->cmykRow.data() : F->row.data())) F->d.Raise();
+    if (!ReadOneRow(F->d, F->cmyk ? F->cmykRow.data() : F->row.data())) F->Raise();
     if (F->cmyk) CmykToBgr(F->cmykRow.data(), F->row.data(), OutputWidth(), c.saw_Adobe_marker);
     return F->row.data();
 }

@@ -86,7 +86,11 @@ TContentKind ContentKindOfFile(const std::string& fileName) {
     if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
     std::uint8_t head[SniffBytes] = {};
     in.read(reinterpret_cast<char*>(head), sizeof head);
-    const TContentKind content = SniffContentKind({head, std::size_t(in.gcount())});
+    return ContentKindOf(fileName, {head, std::size_t(in.gcount())});
+}
+
+TContentKind ContentKindOf(const std::string& fileName, std::span<const std::uint8_t> head) {
+    const TContentKind content = SniffContentKind(head.first(std::min(head.size(), SniffBytes)));
     const TContentKind named = KindOfExtension(fileName);
     auto seedKind = [](TContentKind k) {
         return k == TContentKind::Jpeg || k == TContentKind::Bmp || k == TContentKind::Unknown;

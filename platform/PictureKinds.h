@@ -32,5 +32,8 @@ const char* KindName(TContentKind kind);
 // known kind under any other name is taken for JPEG, whose reader then refuses what is not
 // one.
 TContentKind ContentKindOfFile(const std::string& fileName);
+// The same from the file's first bytes when they have been read already (SniffBytes of
+// them, fewer only when the file is shorter).
+TContentKind ContentKindOf(const std::string& fileName, std::span<const std::uint8_t> head);
 
 } // namespace folianth

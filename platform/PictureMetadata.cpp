@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -72,6 +73,9 @@ std::vector<std::uint8_t> ReadHead(const std::string& fileName, std::size_t byte
     return head;
 }
 
+// The first read of a JPEG's head for its metadata; most photos' segments end within it.
+constexpr std::size_t FirstJpegHeadBytes = 16 * 1024;
+
 } // namespace
 
 double PlausibleDpi(double dpi) {
@@ -107,8 +111,37 @@ TPictureMetadata ReadBmpMetadata(std::span<const std::uint8_t> head) {
     return meta;
 }
 
+TJpegHeadExtent JpegMetadataExtent(std::span<const std::uint8_t> head) {
+    if (head.size() >= 2 && (head[0] != 0xFF || head[1] != 0xD8)) return {true, 2};
+    std::size_t pos = 2;
+    for (;;) {
+        if (pos + 4 > head.size()) return {false, pos + 4};
+        const std::uint8_t marker = head[pos + 1];
+        if (head[pos] != 0xFF) return {false, JpegMetadataBytes};
+        if (marker == 0xDA || marker == 0xD9) return {true, pos + 4};
+        const bool hasLength = marker >= 0xC0 && marker != 0xFF && (marker < 0xD0 || marker > 0xD8);
+        const std::size_t length = BigEndian16(&head[pos + 2]);
+        if (!hasLength || length < 2) return {false, JpegMetadataBytes};
+        pos += 2 + length;
+    }
+}
+
 TPictureMetadata ReadJpegMetadataOfFile(const std::string& fileName) {
-    return ReadJpegMetadata(ReadHead(fileName, JpegMetadataBytes));
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    // Read in steps as far as the segments reach: a few kilobytes for most photos.
+    std::vector<std::uint8_t> head;
+    std::size_t want = FirstJpegHeadBytes;
+    for (;;) {
+        const std::size_t had = head.size();
+        head.resize(want);
+        in.read(reinterpret_cast<char*>(head.data() + had), std::streamsize(want - had));
+        head.resize(had + std::size_t(in.gcount()));
+        const TJpegHeadExtent extent = JpegMetadataExtent(head);
+        if (extent.Complete || head.size() < want || want == JpegMetadataBytes) break;
+        want = std::min(JpegMetadataBytes, std::max(extent.Needed, 2 * want));
+    }
+    return ReadJpegMetadata(head);
 }
 
 TPictureMetadata ReadBmpMetadataOfFile(const std::string& fileName) {

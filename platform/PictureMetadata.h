@@ -26,6 +26,17 @@ inline constexpr std::size_t JpegMetadataBytes = 256 * 1024;
 // 1..8). Malformed metadata is ignored.
 TPictureMetadata ReadJpegMetadata(std::span<const std::uint8_t> head);
 
+// How much of a JPEG's head ReadJpegMetadata looks at: the marker segments up to the first
+// scan, followed by their lengths (libexif stops at the first segment that is not an APPn,
+// so no later). Complete when `head` holds them and the scan's marker: its first Needed
+// bytes then give what it gives. Else Needed is how far a head must be read to tell,
+// JpegMetadataBytes when the segments cannot be followed (fill bytes, a stray marker).
+struct TJpegHeadExtent {
+    bool Complete = false;
+    std::size_t Needed = 0;
+};
+TJpegHeadExtent JpegMetadataExtent(std::span<const std::uint8_t> head);
+
 // From a BMP file: its header's pixels per metre (INFO headers and later).
 TPictureMetadata ReadBmpMetadata(std::span<const std::uint8_t> head);
 

@@ -26,8 +26,10 @@ constexpr double TwipsPerInch = 1440;
 // on its long side and as twips beyond; the probe gives the size it will draw at.
 constexpr int LargestPixelExtent = 1536;
 
-// Enough of a file to tell the kinds apart: the EMF header up to its signature.
+// Enough of a file to tell the kinds apart: the EMF header up to its signature, which
+// covers the bytes the other kinds are told by.
 constexpr std::size_t KindBytes = 44;
+static_assert(KindBytes >= SniffBytes);
 
 constexpr std::uint32_t EmfHeaderType = 1;
 constexpr std::uint32_t EmfSignature = 0x464D4520; // " EMF"
@@ -142,7 +144,7 @@ TPictureKind PictureKindOf(const std::string& fileName) {
     const std::vector<std::uint8_t> head = ReadHead(fileName, KindBytes);
     if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return TPictureKind::pkBitmap;
     if (StartsLikeMetafile(head) || IsMetafileName(fileName)) return TPictureKind::pkMetafile;
-    switch (ContentKindOfFile(fileName)) {
+    switch (ContentKindOf(fileName, head)) {
     case TContentKind::Bmp:
         return TPictureKind::pkBitmap;
     case TContentKind::Png:
@@ -200,8 +202,12 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
 }
 
 TPictureInfo ProbePicture(const std::string& fileName) {
+    return ProbePicture(fileName, PictureKindOf(fileName));
+}
+
+TPictureInfo ProbePicture(const std::string& fileName, TPictureKind kind) {
     TPictureInfo info;
-    info.Kind = PictureKindOf(fileName);
+    info.Kind = kind;
     if (info.Kind == TPictureKind::pkMetafile) {
         try {
             // Only a plain WMF needs more than its first bytes: its window is in its records.

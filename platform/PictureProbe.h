@@ -58,6 +58,8 @@ TPictureInfo MetafilePictureSize(std::span<const std::uint8_t> data);
 // (its errors name the file), PNG, TIFF, GIF, WebP and HEIF files go by their content; any
 // other file is read as JPEG (whose reader then refuses what is not one: "JPEG error #N").
 TPictureInfo ProbePicture(const std::string& fileName);
+// The same for a file whose kind PictureKindOf has told already.
+TPictureInfo ProbePicture(const std::string& fileName, TPictureKind kind);
 
 // The whole file; raises EFileError when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);

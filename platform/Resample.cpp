@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -10,51 +11,128 @@ namespace folianth {
 
 namespace {
 
-using Contribution = TRowResampler::Contribution;
+using TTaps = TRowResampler::TTaps;
 
-// The input samples that make one output sample along one axis, with their weights
-// (summing to 1).
-std::vector<Contribution> Contributions(int in, int out) {
-    std::vector<Contribution> result(static_cast<std::size_t>(out));
+// Rows resized across are kept with this many fraction bits: 255 << 7 still fits 16 bits,
+// and a sum down of them times weights of 1 << 14 fits 32.
+constexpr int AcrossBits = 7;
+constexpr int AcrossShift = TRowResampler::WeightBits - AcrossBits;
+constexpr int DownShift = TRowResampler::WeightBits + AcrossBits;
+constexpr int One = 1 << TRowResampler::WeightBits;
+
+// The exact weights of one output sample: the input samples from `first` on.
+struct TExactTaps {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+// The input samples that make output sample i along an axis of `in` samples resized to
+// `out`, with their weights (summing to 1).
+TExactTaps ExactTaps(int in, int out, int i) {
+    TExactTaps c;
     const double scale = double(in) / out;
-    for (int i = 0; i < out; ++i) {
-        Contribution& c = result[std::size_t(i)];
-        if (scale >= 1) {
-            // Area averaging: the output sample covers [i*scale, (i+1)*scale) of the input.
-            const double from = i * scale, to = (i + 1) * scale;
-            c.first = int(std::floor(from));
-            const int last = std::min(in - 1, int(std::ceil(to)) - 1);
-            for (int k = c.first; k <= last; ++k)
-                c.weights.push_back(
-                    float((std::min(to, k + 1.0) - std::max(from, double(k))) / scale));
-        } else {
-            // Bilinear: the two input samples around the output sample's centre.
-            const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(in - 1));
-            c.first = std::min(int(centre), std::max(0, in - 2));
-            const float t = float(centre - c.first);
-            c.weights = in == 1 ? std::vector<float>{1.0f} : std::vector<float>{1 - t, t};
-        }
+    if (scale >= 1) {
+        // Area averaging: the output sample covers [i*scale, (i+1)*scale) of the input.
+        const double from = i * scale, to = (i + 1) * scale;
+        c.first = int(std::floor(from));
+        const int last = std::min(in - 1, int(std::ceil(to)) - 1);
+        for (int k = c.first; k <= last; ++k)
+            c.weights.push_back((std::min(to, k + 1.0) - std::max(from, double(k))) / scale);
+    } else {
+        // Bilinear: the two input samples around the output sample's centre.
+        const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(in - 1));
+        c.first = std::min(int(centre), std::max(0, in - 2));
+        const double t = centre - c.first;
+        c.weights = in == 1 ? std::vector<double>{1.0} : std::vector<double>{1 - t, t};
     }
-    return result;
+    return c;
 }
 
-std::uint8_t ToByte(float v) {
-    return std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+// Weights rounded to fixed point through their running sum, so that they sum to exactly
+// One and the rounding errors do not pile up on a wide window: each partial sum is within
+// half a unit of the exact one.
+std::vector<int> FixedWeights(const std::vector<double>& exact) {
+    std::vector<int> fixed;
+    double sum = 0;
+    long previous = 0;
+    for (double w : exact) {
+        sum += w;
+        const long next = std::lround(std::min(sum, 1.0) * One);
+        fixed.push_back(int(next - previous));
+        previous = next;
+    }
+    fixed.back() += int(One - previous);
+    return fixed;
 }
 
-// Resizes one row across into floats.
-void ResizeAcross(const std::uint8_t* src, const std::vector<Contribution>& across, float* dst) {
-    for (std::size_t x = 0; x < across.size(); ++x) {
-        const Contribution& c = across[x];
-        float b = 0, g = 0, r = 0;
-        const std::uint8_t* p = src + std::size_t(c.first) * 3;
-        for (float w : c.weights) {
-            b += w * p[0];
-            g += w * p[1];
-            r += w * p[2];
-            p += 3;
+TTaps MakeTaps(int in, int out) {
+    std::vector<TExactTaps> exact;
+    exact.reserve(std::size_t(out));
+    TTaps taps;
+    for (int i = 0; i < out; ++i) {
+        exact.push_back(ExactTaps(in, out, i));
+        taps.Count = std::max(taps.Count, int(exact.back().weights.size()));
+    }
+    taps.First.resize(std::size_t(out));
+    taps.Weights.assign(std::size_t(out) * std::size_t(taps.Count), 0);
+    for (int i = 0; i < out; ++i) {
+        const TExactTaps& e = exact[std::size_t(i)];
+        // Near the far edge a window of Count samples starts early enough to stay inside
+        // the input; the weights move along it, the samples before them weighing zero.
+        const int first = std::min(e.first, in - taps.Count);
+        taps.First[std::size_t(i)] = first;
+        const std::vector<int> fixed = FixedWeights(e.weights);
+        std::int16_t* w = &taps.Weights[std::size_t(i) * std::size_t(taps.Count)];
+        std::copy(fixed.begin(), fixed.end(), w + (e.first - first));
+    }
+    return taps;
+}
+
+// Resizes one row across: N taps known when compiling (the usual shrinks and every
+// enlargement), or taps.Count when N is 0.
+template <int N> void ResizeAcross(const std::uint8_t* src, const TTaps& taps, std::int16_t* dst) {
+    const int count = N ? N : taps.Count;
+    const std::int16_t* w = taps.Weights.data();
+    for (std::size_t x = 0; x < taps.First.size(); ++x, w += count, dst += 3) {
+        const std::uint8_t* p = src + std::size_t(taps.First[x]) * 3;
+        std::int32_t b = 0, g = 0, r = 0;
+        for (int k = 0; k < count; ++k, p += 3) {
+            b += w[k] * p[0];
+            g += w[k] * p[1];
+            r += w[k] * p[2];
         }
-        dst[3 * x] = b, dst[3 * x + 1] = g, dst[3 * x + 2] = r;
+        constexpr std::int32_t half = 1 << (AcrossShift - 1);
+        dst[0] = std::int16_t((b + half) >> AcrossShift);
+        dst[1] = std::int16_t((g + half) >> AcrossShift);
+        dst[2] = std::int16_t((r + half) >> AcrossShift);
+    }
+}
+
+void ResizeAcrossAny(const std::uint8_t* src, const TTaps& taps, std::int16_t* dst) {
+    switch (taps.Count) {
+    case 1:
+        return ResizeAcross<1>(src, taps, dst);
+    case 2:
+        return ResizeAcross<2>(src, taps, dst);
+    case 3:
+        return ResizeAcross<3>(src, taps, dst);
+    case 4:
+        return ResizeAcross<4>(src, taps, dst);
+    default:
+        return ResizeAcross<0>(src, taps, dst);
+    }
+}
+
+// Sums N rows down with their weights into bytes; each result is at most 255 << DownShift
+// (the weights are not negative and sum to One), so it needs no clamping.
+template <int N>
+void SumDown(const std::array<const std::int16_t*, N>& rows, const std::int16_t* weights,
+             std::size_t size, std::uint8_t* out) {
+    for (std::size_t i = 0; i < size; ++i) {
+        std::int32_t sum = 1 << (DownShift - 1);
+        for (int k = 0; k < N; ++k)
+            sum += std::int32_t(weights[k]) * rows[std::size_t(k)][i];
+        out[i] = std::uint8_t(sum >> DownShift);
     }
 }
 
@@ -63,57 +141,55 @@ void ResizeAcross(const std::uint8_t* src, const std::vector<Contribution>& acro
 void TRowResampler::Start(int inWidth, int inHeight, int outWidth, int outHeight) {
     if (outWidth <= 0 || outHeight <= 0 || inWidth <= 0 || inHeight <= 0)
         throw EInvalidGraphic("Cannot resample to or from an empty picture");
-    if (inWidth != FInWidth || outWidth != FOutWidth) FAcross = Contributions(inWidth, outWidth);
-    if (inHeight != FInHeight || outHeight != FOutHeight)
-        FDown = Contributions(inHeight, outHeight);
+    if (inWidth != FInWidth || outWidth != FOutWidth) FAcross = MakeTaps(inWidth, outWidth);
+    if (inHeight != FInHeight || outHeight != FOutHeight) FDown = MakeTaps(inHeight, outHeight);
     FInWidth = inWidth, FInHeight = inHeight, FOutWidth = outWidth, FOutHeight = outHeight;
-    FInputRow = FNextOut = FOpenEnd = 0;
-    while (!FOpen.empty()) {
-        FSpare.push_back(std::move(FOpen.front()));
-        FOpen.pop_front();
-    }
-    FWide.resize(std::size_t(outWidth) * 3);
-    FOutRow.resize(std::size_t(outWidth) * 3);
+    FInputRow = FNextOut = 0;
+    const std::size_t rowSize = std::size_t(outWidth) * 3;
+    FRing.resize(rowSize * std::size_t(FDown.Count));
+    FOutRow.resize(rowSize);
 }
 
 void TRowResampler::PushRow(const std::uint8_t* row, const TRowSink& sink) {
     if (FInputRow >= FInHeight) return;
     const int y = FInputRow++;
-    ResizeAcross(row, FAcross, FWide.data());
-    // Output rows whose first input row this is begin, from zero.
-    while (FOpenEnd < FOutHeight && FDown[std::size_t(FOpenEnd)].first <= y) {
-        std::vector<float> sum;
-        if (!FSpare.empty()) {
-            sum = std::move(FSpare.back());
-            FSpare.pop_back();
+    const std::size_t rowSize = FOutRow.size();
+    ResizeAcrossAny(row, FAcross, &FRing[std::size_t(y % FDown.Count) * rowSize]);
+    // Output rows whose last input row this is are complete; their rows are all in the ring.
+    while (FNextOut < FOutHeight && FDown.First[std::size_t(FNextOut)] + FDown.Count - 1 <= y)
+        EmitRow(FNextOut++, sink);
+}
+
+void TRowResampler::EmitRow(int out, const TRowSink& sink) {
+    const std::size_t rowSize = FOutRow.size(), count = std::size_t(FDown.Count);
+    const std::int16_t* weights = &FDown.Weights[std::size_t(out) * count];
+    const auto ringRow = [&](std::size_t k) {
+        return &FRing[std::size_t(FDown.First[std::size_t(out)] + int(k)) % count * rowSize];
+    };
+    switch (count) {
+    case 1:
+        SumDown<1>({ringRow(0)}, weights, rowSize, FOutRow.data());
+        break;
+    case 2:
+        SumDown<2>({ringRow(0), ringRow(1)}, weights, rowSize, FOutRow.data());
+        break;
+    case 3:
+        SumDown<3>({ringRow(0), ringRow(1), ringRow(2)}, weights, rowSize, FOutRow.data());
+        break;
+    default:
+        // Large shrinks: the sum is built a row at a time.
+        FSum.assign(rowSize, 1 << (DownShift - 1));
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int32_t w = weights[k];
+            if (w == 0) continue;
+            const std::int16_t* src = ringRow(k);
+            for (std::size_t i = 0; i < rowSize; ++i)
+                FSum[i] += w * src[i];
         }
-        sum.assign(FWide.size(), 0.0f);
-        FOpen.push_back(std::move(sum));
-        ++FOpenEnd;
+        for (std::size_t i = 0; i < rowSize; ++i)
+            FOutRow[i] = std::uint8_t(FSum[i] >> DownShift);
     }
-    // The row adds to every begun row it is under, in the order the rows arrive: the sums
-    // are the same, to the bit, as a whole-picture pass makes them.
-    for (int out = FNextOut; out < FOpenEnd; ++out) {
-        const Contribution& c = FDown[std::size_t(out)];
-        const std::size_t k = std::size_t(y - c.first);
-        if (k >= c.weights.size()) continue;
-        const float w = c.weights[k];
-        float* acc = FOpen[std::size_t(out - FNextOut)].data();
-        for (std::size_t i = 0; i < FWide.size(); ++i)
-            acc[i] += w * FWide[i];
-    }
-    // Rows whose last input row this is are complete.
-    while (FNextOut < FOpenEnd) {
-        const Contribution& c = FDown[std::size_t(FNextOut)];
-        if (c.first + int(c.weights.size()) - 1 > y) break;
-        const std::vector<float>& acc = FOpen.front();
-        for (std::size_t i = 0; i < acc.size(); ++i)
-            FOutRow[i] = ToByte(acc[i]);
-        sink(FOutRow.data());
-        FSpare.push_back(std::move(FOpen.front()));
-        FOpen.pop_front();
-        ++FNextOut;
-    }
+    sink(FOutRow.data());
 }
 
 TBitmap ResampleBitmap(const TBitmap& source, int width, int height) {

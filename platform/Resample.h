@@ -1,12 +1,12 @@
 #pragma once
 // Resizes 24-bit pictures to an exact size with a separable filter: area averaging (each
 // output pixel the mean of the input area it covers) when shrinking, bilinear
-// interpolation when enlarging.
+// interpolation when enlarging. The arithmetic is fixed-point: within one level of the
+// exact filter, and a picture of one colour stays exactly that colour.
 
 #include "platform/Bitmap.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -27,20 +27,27 @@ public:
     // order.
     void PushRow(const std::uint8_t* row, const TRowSink& sink);
 
-    struct Contribution {
-        int first = 0;
-        std::vector<float> weights;
+    // The filter along one axis: output sample i is the sum over k < Count of
+    // Weights[i * Count + k] times input sample First[i] + k. Every output sample has the
+    // same number of taps (the narrower ones padded with zero weights), so the loops over
+    // them have a fixed length; the weights of a sample sum to exactly 1 << WeightBits.
+    struct TTaps {
+        int Count = 0;
+        std::vector<int> First;
+        std::vector<std::int16_t> Weights;
     };
+    static constexpr int WeightBits = 14;
 
 private:
+    void EmitRow(int out, const TRowSink& sink);
+
     int FInWidth = 0, FInHeight = 0, FOutWidth = 0, FOutHeight = 0;
     int FInputRow = 0; // rows pushed so far
     int FNextOut = 0;  // first output row not yet handed out
-    int FOpenEnd = 0;  // output rows below this one have begun to accumulate
-    std::vector<Contribution> FAcross, FDown;
-    std::vector<float> FWide;               // the current input row, resized across
-    std::deque<std::vector<float>> FOpen;   // sums of the begun rows, FNextOut first
-    std::vector<std::vector<float>> FSpare; // sums of finished rows, for reuse
+    TTaps FAcross, FDown;
+    // The last FDown.Count input rows resized across, input row y in slot y % FDown.Count.
+    std::vector<std::int16_t> FRing;
+    std::vector<std::int32_t> FSum; // one output row being summed down
     std::vector<std::uint8_t> FOutRow;
 };
 
