@@ -8,7 +8,9 @@
 #   scripts/soak.sh [COUNT]      (build/ must hold folianth-cli; run it under nice -n 19)
 #
 # SOAK_CHECK_EVERY=N has qpdf check only every N-th file of a separate run (one qpdf
-# process a file is most of the script's time on a busy machine).
+# process a file is most of the script's time on a busy machine). SOAK_CHECK_SORTS="name"
+# has qpdf check only the merged files of those sort keys (default all three): the others
+# hold the same pages in another order, and qpdf spends about 45 ms a page on them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-20000}
@@ -90,7 +92,13 @@ for n in $((count / 10)) "$count"; do
     out="$work/merged-$n-$sort.pdf"
     read -r secs mb fds status < <(measure "$cli" -q --folder "$tree" --recursive \
       --types jpg,bmp --sort "$sort" -o "$out")
-    bad=$( [ "$status" = 0 ] && check_pdfs "$out" || echo "run failed: $(tail -n1 "$work/log")")
+    if [ "$status" != 0 ]; then
+      bad="run failed: $(tail -n1 "$work/log")"
+    elif [[ " ${SOAK_CHECK_SORTS:-name size date} " == *" $sort "* ]]; then
+      bad=$(check_pdfs "$out")
+    else
+      bad="not checked"
+    fi
     pages=$( [ "$status" = 0 ] && pdfinfo "$out" | sed -n 's/^Pages: *//p')
     printf '%-34s %8s %8s %6s %6s %s (%s pages)\n' "merged $n, by $sort" "$secs" "$mb" "$fds" \
       "$status" "$bad" "${pages:-0}"

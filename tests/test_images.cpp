@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <jerror.h>
@@ -77,6 +80,23 @@ struct OtherGraphic : TGraphic {
     int Width() const override { return 10; }
     int Height() const override { return 10; }
 };
+
+// Bytes the allocator has handed out and not taken back, by glibc's own count; nothing when
+// another allocator (a sanitizer's) serves the program and glibc's count does not move.
+std::optional<std::size_t> HeapInUse() {
+    const auto count = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = count();
+    bool counted = false;
+    {
+        const TBitmap probe(512, 512, TPixelFormat::pf24bit); // 768 KB
+        counted = count() >= before + 512 * 512 * 3;
+    }
+    if (!counted) return std::nullopt;
+    return count();
+}
 
 } // namespace
 
@@ -463,6 +483,31 @@ TEST(Images, ParkedImagesWriteTheSameBytes) {
     const std::string inMemory = write(TPDFImages::DefaultMemoryBudget);
     const std::string parked = write(0);
     EXPECT_EQ(parked, inMemory);
+    EXPECT_TRUE(ValidPdf(pdf));
+}
+
+// An image beyond the memory budget waits in the temporary file and leaves no buffer
+// behind: by the allocator's own count, a hundred parked pictures hold almost nothing,
+// where their bytes kept in memory would be every byte parked.
+TEST(Images, ParkedImagesLeaveNothingInMemory) {
+    ScratchDir scratch;
+    const std::string pdf = scratch.Path("parked.pdf");
+    Writer w(pdf);
+    w.doc.Images().SetMemoryBudget(0);
+    TBitmap bmp = Picture(400, 300);
+    const std::optional<std::size_t> before = HeapInUse();
+    if (!before) GTEST_SKIP() << "the allocator in use does not report its bytes to glibc";
+    constexpr int Count = 100;
+    for (int i = 0; i < Count; ++i)
+        w.doc.AddImageFromBitmap(bmp, icJpeg);
+    const std::size_t grown = *HeapInUse() - *before;
+    const std::uint64_t parked = w.doc.Images().ParkedBytes();
+    EXPECT_EQ(w.doc.Images().ResidentBytes(), 0u);
+    EXPECT_GT(parked, Count * 4000u); // enough bytes that a kept buffer shows
+    EXPECT_LT(grown, parked / 8) << "parked " << parked << " bytes";
+    for (int i = 0; i < Count; ++i)
+        w.Show(i);
+    w.doc.EndDoc();
     EXPECT_TRUE(ValidPdf(pdf));
 }
 

@@ -345,7 +345,10 @@ void TPDFImages::Park(TPDFImage& image) {
     if (!FSpill) FSpill = std::make_unique<TAnonymousFile>();
     image.FParkedOffset = FSpill->Append(image.FData.data(), size);
     image.FParked = true;
-    image.FData = {};
+    // Frees the buffer: assigning `{}` would pick the initializer-list overload, which
+    // empties the vector but keeps its capacity, and every parked image would still hold
+    // its bytes in memory until the end of the document.
+    std::vector<std::uint8_t>().swap(image.FData);
 }
 
 std::vector<std::uint8_t> TPDFImages::Unpark(TPDFImage& image) {
