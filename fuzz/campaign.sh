@@ -13,7 +13,8 @@
 # The campaign has a build of its own: ASan + UBSan like CI's fuzz build, but optimised
 # (-O1, assertions kept), which runs the targets several times faster than a Debug build.
 #
-# Grown corpora are minimised with `-merge=1` before they are proposed for committing.
+# Grown corpora are minimised with `-merge=1` before they are proposed for committing;
+# -use_counters=0 keeps only the inputs that reach new edges.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -57,9 +58,11 @@ for target in "${targets[@]}"; do
   final() { sed -n "s/^stat::$1: *//p" "$log" | tail -n1; }
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | awk '{print $2}')
   after=$(find "$grown" -type f | wc -l)
-  found=$(find "$crashes" -type f | wc -l)
+  # Slow units are left out: on a loaded machine a scheduling stall makes them.
+  found=$(find "$crashes" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
   printf '%-22s %12s %8s %8s %8s %8s\n' "$target" "$(final number_of_executed_units)" \
     "$(final average_exec_per_sec)" "${cov:-?}" "$((after - before))" "$found"
 done
 echo "minimise a grown corpus before committing it, e.g.:"
-echo "  $build/fuzz/fuzz_bmp -merge=1 fuzz/corpus/bmp $build/campaign/bmp"
+echo "  $build/fuzz/fuzz_bmp -merge=1 -use_counters=0 fuzz/corpus/bmp $build/campaign/bmp"
