@@ -2,6 +2,7 @@
 // bytes must either be refused by the reader, or be played onto a page (an error costing
 // at most its record) whose document then writes a complete file; nothing may touch
 // memory outside its buffers.
+#include "fuzz/ScratchFile.h"
 #include "pdf/metafile/EmfReader.h"
 #include "platform/Exception.h"
 #include "tools/EmfToPdf.h"
@@ -17,7 +18,7 @@ using namespace folianth;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A file of our own, not /dev/null: a document that fails removes its file.
-    static const std::string path = "/tmp/folianth-fuzz-emf-" + std::to_string(getpid()) + ".pdf";
+    static const std::string path = fuzz::ScratchPath("folianth-fuzz-emf");
     std::optional<emf::TEmfReader> reader;
     try {
         reader.emplace(std::span<const std::uint8_t>(data, size));

@@ -8,6 +8,6 @@ using namespace folianth::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return FuzzDecoder(
-        data, size, [](Bytes b) { ProbeGif(b, "fuzz"); },
+        data, size, [](Bytes b) { return ProbeGif(b, "fuzz"); },
         [](Bytes b) { return ReadGif(b, "fuzz"); });
 }

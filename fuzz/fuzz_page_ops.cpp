@@ -1,5 +1,6 @@
 // libFuzzer target: random page operations and images driven into a document, which must
 // either refuse an operation with its error or write a complete file.
+#include "fuzz/ScratchFile.h"
 #include "pdf/PDFDocument.h"
 #include "pdf/images/PDFImage.h"
 #include "pdf/page/PDFPage.h"
@@ -14,7 +15,7 @@ using namespace folianth;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     auto next = [&]() -> int { return at < size ? data[at++] : 0; };
-    static const std::string path = "/tmp/folianth-fuzz-" + std::to_string(getpid()) + ".pdf";
+    static const std::string path = fuzz::ScratchPath("folianth-fuzz-page-ops");
     TPDFDocument doc;
     doc.SetFileName(path);
     doc.SetOnePass(next() & 1);

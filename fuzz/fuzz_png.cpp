@@ -8,7 +8,7 @@ using namespace folianth::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return FuzzDecoder(
-        data, size, [](Bytes b) { ProbePng(b, "fuzz"); },
+        data, size, [](Bytes b) { return ProbePng(b, "fuzz"); },
         [](Bytes b) { return ReadPng(b, "fuzz", true); },
         [](Bytes b) { return ReadPng(b, "fuzz", false); },
         [](Bytes b) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzDecoder(data, size, [&](Bytes b) { pages = std::min(TiffPageCount(b, "fuzz"), 4); });
     for (int page = 0; page < pages; ++page)
         FuzzDecoder(
-            data, size, [&](Bytes b) { ProbeTiffPage(b, "fuzz", page); },
+            data, size, [&](Bytes b) { return ProbeTiffPage(b, "fuzz", page); },
             [&](Bytes b) { return ReadTiffPage(b, "fuzz", page, true); },
             [&](Bytes b) { return ReadTiffPage(b, "fuzz", page, false); });
     return 0;

@@ -34,6 +34,13 @@ extern "C" void OnPngError(png_structp png, png_const_charp message) {
 
 extern "C" void OnPngWarning(png_structp, png_const_charp) {}
 
+// Metadata chunks whose bodies libpng reads whole, none of which a picture here needs. A
+// length beyond libpng's limit is only a warning for such an ancillary chunk, after which
+// libpng still makes and clears a buffer of that length: a text chunk of a few bytes that
+// claims 1.6 GB costs that much memory and seconds. Chunks ignored are skipped unread.
+constexpr png_byte IgnoredChunks[] = "tEXt\0zTXt\0iTXt\0eXIf\0iCCP\0sPLT\0pCAL\0sCAL";
+constexpr int IgnoredChunkCount = 8;
+
 // The read structures of one file; destroyed on every path.
 class PngReader {
 public:
@@ -48,6 +55,7 @@ public:
             Fail();
         }
         png_set_read_fn(FPng, &FReader, ReadPngFromMemory);
+        png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, IgnoredChunkCount);
     }
     ~PngReader() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
     PngReader(const PngReader&) = delete;

@@ -109,6 +109,8 @@ public:
         return TIFFGetFieldDefaulted(FTiff, tag, &value) ? value : fallback;
     }
 
+    std::uint64_t FileSize() const { return FMemory.Data.size(); }
+
     static constexpr std::int64_t MaxAllocation = (std::int64_t(1) << 27) * 4;
 
 private:
@@ -157,7 +159,12 @@ bool ReadFaxStrips(const TiffFile& t, TFaxStrips& fax) {
     if (count == 0 || (fax.Compression == COMPRESSION_CCITTFAX4 && count > 1)) return false;
     for (tstrile_t s = 0; s < count; ++s) {
         const std::uint64_t size = TIFFGetStrileByteCount(tif, s);
-        if (size == 0 || size > std::uint64_t(TiffFile::MaxAllocation)) return false;
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, s);
+        // A strip lies in the file: a byte count that claims more is refused before a
+        // buffer of that size is made.
+        if (size == 0 || size > std::uint64_t(TiffFile::MaxAllocation) || offset > t.FileSize() ||
+            size > t.FileSize() - offset)
+            return false;
         std::vector<std::uint8_t> strip(static_cast<std::size_t>(size));
         if (TIFFReadRawStrip(tif, s, strip.data(), tmsize_t(size)) != tmsize_t(size)) return false;
         fax.Strips.push_back(std::move(strip));

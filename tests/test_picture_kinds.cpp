@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include <zlib.h>
@@ -233,6 +234,35 @@ TEST(PictureKinds, SizesBeyondTheBudgetAreRefusedBeforeDecoding) {
             << message;
         EXPECT_EQ(ErrorOf([&] { ReadRasterFile(file, content, 0, false); }), message);
     }
+}
+
+namespace {
+
+// The process's peak resident memory in KiB, after ResetPeakMemory() the current one.
+long PeakMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+bool ResetPeakMemory() {
+    std::ofstream refs("/proc/self/clear_refs");
+    return bool(refs << "5" << std::flush);
+}
+
+} // namespace
+
+// A PNG of 240 bytes (found by fuzzing) whose text chunk claims 1.6 GB: libpng took the
+// length for a mere warning and made and cleared a buffer that large. The file is refused,
+// and reading it leaves the process's peak memory nearly where it was.
+TEST(PictureKinds, MetadataChunksClaimingGigabytesCostNoMemory) {
+    const std::string file = "fuzz/regressions/png/text-chunk-claims-1.6GB.png";
+    if (!ResetPeakMemory()) GTEST_SKIP() << "no /proc/self/clear_refs to reset the peak";
+    const long before = PeakMemoryKiB();
+    EXPECT_THROW(ProbeRasterFile(file, TContentKind::Png), EInvalidGraphic);
+    EXPECT_THROW(ReadRasterFile(file, TContentKind::Png, 0, false), EInvalidGraphic);
+    EXPECT_LT(PeakMemoryKiB() - before, 64 * 1024);
 }
 
 // --- decoders --------------------------------------------------------------------------------
