@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # folianth-cli against its peers on three jobs, each in alternating rounds with the medians
 # of the wall times and their ratios:
-#  - merging JPEGs at picture size, against `cat` of the same files (the I/O limit) and
-#    img2pdf;
+#  - merging JPEGs at picture size, against `cat` of the same files (the I/O limit), `cat`
+#    then `sync` of its file (the same durability as ours, which flushes before the rename)
+#    and img2pdf;
 #  - merging photos of 4000 x 3000 on A4, against ImageMagick given the box as the size
 #    hint (libjpeg then decodes at 1/4, as ours does):
 #      convert \( -define jpeg:size=842x595 photo.jpg -resize 842x595 \) ... -quality 80 OUT
@@ -79,10 +80,13 @@ wanted() { [ -z "${BENCH_ONLY:-}" ] || [ "$BENCH_ONLY" = "$1" ]; }
 
 run_ours_picture() { seconds "$cli" -q -p picture -o "$work/p.pdf" "${pictures[@]}"; }
 run_cat() { seconds sh -c 'cat "$@" > "$0"' "$work/cat.bin" "${pictures[@]}"; }
+# Ours flushes its file to the disk before it takes its name (a crash never leaves a
+# truncated PDF); `cat` with `sync FILE` does the same work.
+run_cat_sync() { seconds sh -c 'cat "$@" > "$0" && sync "$0"' "$work/cat-sync.bin" "${pictures[@]}"; }
 run_img2pdf() { seconds img2pdf -o "$work/i.pdf" "${pictures[@]}"; }
 if wanted picture; then
   echo "merged at picture size: ${#pictures[@]} JPEGs, $(du -sh "$corpus" | cut -f1)"
-  compare ours_picture cat img2pdf
+  compare ours_picture cat cat_sync img2pdf
   qpdf --check "$work/p.pdf" >/dev/null
 fi
 
