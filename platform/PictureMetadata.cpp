@@ -1,6 +1,7 @@
 #include "platform/PictureMetadata.h"
 
 #include "platform/Exception.h"
+#include "platform/PictureProbe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,15 +63,6 @@ double RationalTag(ExifData* exif, ExifTag tag) {
         return 0;
     const ExifRational r = exif_get_rational(e->data, exif_data_get_byte_order(exif));
     return r.denominator ? double(r.numerator) / r.denominator : 0;
-}
-
-std::vector<std::uint8_t> ReadHead(const std::string& fileName, std::size_t bytes) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<std::uint8_t> head(bytes);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(bytes));
-    head.resize(std::size_t(in.gcount()));
-    return head;
 }
 
 // The first read of a JPEG's head for its metadata; most photos' segments end within it.
@@ -145,7 +137,7 @@ TPictureMetadata ReadJpegMetadataOfFile(const std::string& fileName) {
 }
 
 TPictureMetadata ReadBmpMetadataOfFile(const std::string& fileName) {
-    return ReadBmpMetadata(ReadHead(fileName, 64));
+    return ReadBmpMetadata(ReadFileHead(fileName, 64));
 }
 
 } // namespace folianth

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace folianth {
@@ -117,14 +118,13 @@ TPictureInfo PlainWmfSize(std::span<const std::uint8_t> d) {
     return Sized(x * scale, y * scale);
 }
 
-std::vector<std::uint8_t> ReadHead(const std::string& fileName, std::size_t count) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-    std::vector<std::uint8_t> head(count);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(count));
-    head.resize(std::size_t(in.gcount()));
-    return head;
-}
+// The decoded kinds: what a file's content shows, and the picture kind it is handled as.
+constexpr std::pair<TContentKind, TPictureKind> RasterKinds[] = {
+    {TContentKind::Png, TPictureKind::pkPng},
+    {TContentKind::Tiff, TPictureKind::pkTiff},
+    {TContentKind::Gif, TPictureKind::pkGif},
+    {TContentKind::Webp, TPictureKind::pkWebp},
+    {TContentKind::Heif, TPictureKind::pkHeif}};
 
 } // namespace
 
@@ -141,46 +141,24 @@ bool StartsLikeMetafile(std::span<const std::uint8_t> head) {
 }
 
 TPictureKind PictureKindOf(const std::string& fileName) {
-    const std::vector<std::uint8_t> head = ReadHead(fileName, KindBytes);
+    const std::vector<std::uint8_t> head = ReadFileHead(fileName, KindBytes);
     if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M') return TPictureKind::pkBitmap;
     if (StartsLikeMetafile(head) || IsMetafileName(fileName)) return TPictureKind::pkMetafile;
-    switch (ContentKindOf(fileName, head)) {
-    case TContentKind::Bmp:
-        return TPictureKind::pkBitmap;
-    case TContentKind::Png:
-        return TPictureKind::pkPng;
-    case TContentKind::Tiff:
-        return TPictureKind::pkTiff;
-    case TContentKind::Gif:
-        return TPictureKind::pkGif;
-    case TContentKind::Webp:
-        return TPictureKind::pkWebp;
-    case TContentKind::Heif:
-        return TPictureKind::pkHeif;
-    default:
-        return TPictureKind::pkJpeg;
-    }
+    const TContentKind content = ContentKindOf(fileName, head);
+    if (content == TContentKind::Bmp) return TPictureKind::pkBitmap;
+    for (const auto& [raster, picture] : RasterKinds)
+        if (raster == content) return picture;
+    return TPictureKind::pkJpeg;
 }
 
 TContentKind RasterKindOf(TPictureKind kind) {
-    switch (kind) {
-    case TPictureKind::pkPng:
-        return TContentKind::Png;
-    case TPictureKind::pkTiff:
-        return TContentKind::Tiff;
-    case TPictureKind::pkGif:
-        return TContentKind::Gif;
-    case TPictureKind::pkWebp:
-        return TContentKind::Webp;
-    case TPictureKind::pkHeif:
-        return TContentKind::Heif;
-    default:
-        return TContentKind::Unknown;
-    }
+    for (const auto& [raster, picture] : RasterKinds)
+        if (picture == kind) return raster;
+    return TContentKind::Unknown;
 }
 
 bool IsBitmapFile(const std::string& fileName) {
-    const std::vector<std::uint8_t> head = ReadHead(fileName, 2);
+    const std::vector<std::uint8_t> head = ReadFileHead(fileName, 2);
     return head.size() == 2 && head[0] == 'B' && head[1] == 'M';
 }
 
@@ -190,6 +168,15 @@ TPictureInfo MetafilePictureSize(std::span<const std::uint8_t> data) {
         return PlaceableSize(data);
     if (IsPlainWmfHeader(data, 0)) return PlainWmfSize(data);
     throw EInvalidGraphic("Not a metafile");
+}
+
+std::vector<std::uint8_t> ReadFileHead(const std::string& fileName, std::size_t count) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    std::vector<std::uint8_t> head(count);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(count));
+    head.resize(std::size_t(in.gcount()));
+    return head;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
@@ -211,7 +198,7 @@ TPictureInfo ProbePicture(const std::string& fileName, TPictureKind kind) {
     if (info.Kind == TPictureKind::pkMetafile) {
         try {
             // Only a plain WMF needs more than its first bytes: its window is in its records.
-            const std::vector<std::uint8_t> head = ReadHead(fileName, KindBytes);
+            const std::vector<std::uint8_t> head = ReadFileHead(fileName, KindBytes);
             return MetafilePictureSize(IsPlainWmfHeader(head, 0) ? ReadWholeFile(fileName) : head);
         } catch (const EInvalidGraphic& e) {
             throw EInvalidGraphic(std::string(e.what()) + ": " + fileName);

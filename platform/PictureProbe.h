@@ -63,5 +63,8 @@ TPictureInfo ProbePicture(const std::string& fileName, TPictureKind kind);
 
 // The whole file; raises EFileError when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
+// The file's first `count` bytes, or all of it when it is shorter; EFileError naming the
+// file when it cannot be opened.
+std::vector<std::uint8_t> ReadFileHead(const std::string& fileName, std::size_t count);
 
 } // namespace folianth

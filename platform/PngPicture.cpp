@@ -120,13 +120,23 @@ void StartReading(PngReader& r, const std::string& fileName) {
                      png_get_image_height(r.Png(), r.Info()), fileName);
 }
 
+TRasterSize SizeOf(PngReader& r) {
+    TRasterSize size;
+    size.Width = int(png_get_image_width(r.Png(), r.Info()));
+    size.Height = int(png_get_image_height(r.Png(), r.Info()));
+    ReadResolution(r, size.DpiX, size.DpiY);
+    return size;
+}
+
 TRasterPicture Decode(std::span<const std::uint8_t> file, const std::string& fileName) {
     PngReader r(file, fileName);
     StartReading(r, fileName);
     TRasterPicture picture;
-    picture.Width = int(png_get_image_width(r.Png(), r.Info()));
-    picture.Height = int(png_get_image_height(r.Png(), r.Info()));
-    ReadResolution(r, picture.DpiX, picture.DpiY);
+    const TRasterSize size = SizeOf(r);
+    picture.Width = size.Width;
+    picture.Height = size.Height;
+    picture.DpiX = size.DpiX;
+    picture.DpiY = size.DpiY;
     if (!SetDecodedLayout(r.Png(), r.Info())) r.Fail();
     const int channels = png_get_channels(r.Png(), r.Info());
     const bool alpha = channels == 2 || channels == 4;
@@ -180,11 +190,7 @@ std::vector<std::uint8_t> PngImageData(std::span<const std::uint8_t> file,
 TRasterSize ProbePng(std::span<const std::uint8_t> file, const std::string& fileName) {
     PngReader r(file, fileName);
     StartReading(r, fileName);
-    TRasterSize size;
-    size.Width = int(png_get_image_width(r.Png(), r.Info()));
-    size.Height = int(png_get_image_height(r.Png(), r.Info()));
-    ReadResolution(r, size.DpiX, size.DpiY);
-    return size;
+    return SizeOf(r);
 }
 
 TRasterPicture ReadPng(std::span<const std::uint8_t> file, const std::string& fileName,
