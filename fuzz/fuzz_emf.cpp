@@ -2,6 +2,7 @@
 // bytes must either be refused by the reader, or be played onto a page (an error costing
 // at most its record) whose document then writes a complete file; nothing may touch
 // memory outside its buffers.
+#include "fuzz/FuzzFonts.h"
 #include "fuzz/ScratchFile.h"
 #include "pdf/metafile/EmfReader.h"
 #include "platform/Exception.h"
@@ -15,6 +16,11 @@
 #include <unistd.h>
 
 using namespace folianth;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::UseSmallFonts();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A file of our own, not /dev/null: a document that fails removes its file.

@@ -3,6 +3,7 @@
 // metafile may be refused; but whatever the converter writes, the rasteriser must draw:
 // an ERenderError means the converter wrote an operator or resource the rasteriser does
 // not know, and stops the run.
+#include "fuzz/FuzzFonts.h"
 #include "platform/Exception.h"
 #include "render/MetafilePicture.h"
 #include "render/RenderError.h"
@@ -11,6 +12,11 @@
 #include <cstdint>
 
 using namespace folianth;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::UseSmallFonts();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {

@@ -195,6 +195,8 @@ TEST(MirrorDC, SavedStatesAndTheObjectTable) {
     EXPECT_FALSE(dc.CreatePen(3, red));
     EXPECT_TRUE(dc.CreatePen(1, red));
     EXPECT_EQ(dc.SelectObject(2), std::nullopt);
+    EXPECT_FALSE(dc.DeleteObject(2));
+    EXPECT_TRUE(dc.CreatePen(2, red)); // past the entries made so far, inside the table
     EXPECT_EQ(dc.SelectObject(1), emf::TObjectKind::Pen);
     // A selected object outlives its deletion; the entry is free again.
     EXPECT_TRUE(dc.DeleteObject(1));

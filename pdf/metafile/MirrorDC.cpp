@@ -160,14 +160,15 @@ std::u16string FaceNameUTF16(const std::string& face) {
     return out;
 }
 
-TMirrorDC::TMirrorDC(std::size_t tableSize) : FHandles(std::max<std::size_t>(tableSize, 1)) {
+TMirrorDC::TMirrorDC(std::size_t tableSize) : FTableSize(std::max<std::size_t>(tableSize, 1)) {
     FState.Font = *StockFont(SYSTEM_FONT);
 }
 
 // --- object table ----------------------------------------------------------------------------
 
 bool TMirrorDC::Store(std::uint32_t index, TLogObject object) {
-    if (index == 0 || index >= FHandles.size()) return false;
+    if (index == 0 || index >= FTableSize) return false;
+    if (index >= FHandles.size()) FHandles.resize(std::size_t(index) + 1);
     FHandles[index] = std::move(object);
     return true;
 }

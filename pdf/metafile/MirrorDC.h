@@ -98,7 +98,7 @@ public:
     explicit TMirrorDC(std::size_t tableSize = 1);
 
     const TDCState& State() const { return FState; }
-    std::size_t TableSize() const { return FHandles.size(); }
+    std::size_t TableSize() const { return FTableSize; }
 
     // --- object table: an index outside the table, or 0, is refused (false) ------------
     bool CreatePen(std::uint32_t index, const TLogPen& pen);
@@ -178,6 +178,9 @@ private:
     TDCState FState;
     std::vector<TDCState> FSaved;
     // The metafile's object table; an empty entry holds nothing.
+    // Entries are made as objects are created: a header may claim 65,535 handles and use
+    // three, and a table of empty entries that size costs megabytes per metafile.
+    std::size_t FTableSize;
     std::vector<std::optional<TLogObject>> FHandles;
     mutable std::map<std::pair<std::u16string, std::uint8_t>, TResolvedFace> FFaces;
 };
