@@ -6,8 +6,10 @@
 #include "render/ImageSamples.h"
 #include "render/RenderError.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 namespace folianth {
 
@@ -29,16 +31,33 @@ TCairoSurface NewSurface(cairo_format_t format, int width, int height) {
     return surface;
 }
 
+// Cairo's image surfaces are at most 32767 pixels a side, and pixman's 16.16 fixed-point
+// coordinates already fail to draw sides from about 32,700 (nothing appears), while an image
+// of the document may be any size (a metafile stretches a strip of pixels as wide as it
+// likes). A side longer than 16384 is drawn from that many evenly spread samples of it,
+// nearest sample: still finer than any page the rasteriser draws.
+constexpr int MaxSurfaceSide = 16384;
+
+// Which samples of the image's side of `length` the surface's side draws.
+std::vector<int> SampleIndexes(int length) {
+    const int kept = std::min(length, MaxSurfaceSide);
+    std::vector<int> indexes(std::size_t(std::max(kept, 0)));
+    for (int i = 0; i < kept; ++i)
+        indexes[std::size_t(i)] = int(std::int64_t(i) * length / kept);
+    return indexes;
+}
+
 // A stencil mask: a 0 sample paints (the default /Decode [0 1]), a 1 sample masks out.
 TCairoSurface StencilSurface(const TImageSamples& samples) {
-    TCairoSurface surface = NewSurface(CAIRO_FORMAT_A8, samples.Width, samples.Height);
+    const std::vector<int> columns = SampleIndexes(samples.Width);
+    const std::vector<int> rows = SampleIndexes(samples.Height);
+    TCairoSurface surface = NewSurface(CAIRO_FORMAT_A8, int(columns.size()), int(rows.size()));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < samples.Height; ++y)
-        for (int x = 0; x < samples.Width; ++x)
-            data[std::size_t(y) * std::size_t(stride) + std::size_t(x)] =
-                samples.At(x, y) == 0 ? 255 : 0;
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            data[y * std::size_t(stride) + x] = samples.At(columns[x], rows[y]) == 0 ? 255 : 0;
     cairo_surface_mark_dirty(surface.get());
     return surface;
 }
@@ -46,22 +65,26 @@ TCairoSurface StencilSurface(const TImageSamples& samples) {
 // Colour samples with an opacity per pixel (premultiplied, as Cairo stores them), or
 // opaque without one.
 TCairoSurface ColourSurface(const TImageSamples& s, const TImageSamples* alpha, bool alphaIsHoles) {
-    TCairoSurface surface =
-        NewSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, s.Width, s.Height);
+    const std::vector<int> columns = SampleIndexes(s.Width);
+    const std::vector<int> rows = SampleIndexes(s.Height);
+    TCairoSurface surface = NewSurface(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                       int(columns.size()), int(rows.size()));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < s.Height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-        for (int x = 0; x < s.Width; ++x) {
-            unsigned r = s.At(x, y, 0), g = r, b = r;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * std::size_t(stride));
+        const int sy = rows[y];
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            const int sx = columns[x];
+            unsigned r = s.At(sx, sy, 0), g = r, b = r;
             if (s.Components == 3) {
-                g = s.At(x, y, 1);
-                b = s.At(x, y, 2);
+                g = s.At(sx, sy, 1);
+                b = s.At(sx, sy, 2);
             }
             unsigned a = 255;
             if (alpha) {
-                const std::uint8_t m = MaskSampleAt(*alpha, x, y, s.Width, s.Height);
+                const std::uint8_t m = MaskSampleAt(*alpha, sx, sy, s.Width, s.Height);
                 a = alphaIsHoles ? (m ? 0 : 255) : m;
                 r = (r * a + 127) / 255;
                 g = (g * a + 127) / 255;
@@ -76,15 +99,11 @@ TCairoSurface ColourSurface(const TImageSamples& s, const TImageSamples* alpha, 
 
 TRenderImage Build(TPDFDocument& doc, const TPDFImage& image) {
     TRenderImage result;
-    result.Width = image.Width();
-    result.Height = image.Height();
     const TImageSamples samples = DecodeSamples(image);
     if (image.IsMask()) {
         result.Stencil = true;
         result.Surface = StencilSurface(samples);
-        return result;
-    }
-    if (image.SoftMaskIndex() >= 0) {
+    } else if (image.SoftMaskIndex() >= 0) {
         const TImageSamples alpha = DecodeSamples(doc.Images().Items(image.SoftMaskIndex()));
         result.Surface = ColourSurface(samples, &alpha, false);
     } else if (image.MaskIndex() >= 0) {
@@ -93,6 +112,8 @@ TRenderImage Build(TPDFDocument& doc, const TPDFImage& image) {
     } else {
         result.Surface = ColourSurface(samples, nullptr, false);
     }
+    result.Width = cairo_image_surface_get_width(result.Surface.get());
+    result.Height = cairo_image_surface_get_height(result.Surface.get());
     return result;
 }
 

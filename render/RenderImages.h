@@ -16,7 +16,7 @@ class TPDFDocument;
 struct TRenderImage {
     TCairoSurface Surface; // ARGB32 / RGB24, or A8 for a stencil mask
     bool Stencil = false;
-    int Width = 0, Height = 0;
+    int Width = 0, Height = 0; // the surface's: at most 16384 a side
 };
 
 class TRenderImages {

@@ -61,6 +61,20 @@ TBitmap ColourBitmap(int width, int height, bool banded = true) {
     return bmp;
 }
 
+// A 24-bit colour ramp along the longer side, the same across the other: which samples of a
+// very long picture are drawn shows, and nothing depends on how the short side is smoothed.
+TBitmap RampBitmap(int width, int height) {
+    TBitmap bmp(width, height, TPixelFormat::pf24bit);
+    const int length = std::max(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int along = width >= height ? x : y;
+            const auto level = std::uint8_t(255 * std::int64_t(along) / length);
+            bmp.SetPixel(x, y, RGBColor(level, 120, std::uint8_t(255 - level)));
+        }
+    return bmp;
+}
+
 // A 1-bit checkerboard of 4-pixel squares with a solid black border row.
 TBitmap CheckerBitmap(int width, int height, bool swapPalette) {
     TBitmap bmp(width, height, TPixelFormat::pf1bit);
@@ -292,6 +306,13 @@ std::vector<PageCase> Pages() {
              p.ShowImage(d.AddImageFromBitmap(large, icFlate), 120, 10, 60, 40, 0);
              TBitmap turned = ColourBitmap(40, 30);
              p.ShowImage(d.AddImageFromBitmap(turned, icFlate), 150, 60, 50, 38, 25);
+         }},
+        {"images longer than Cairo's surfaces", 240, 120,
+         [](TPDFDocument& d, TPDFPage& p) {
+             TBitmap wide = RampBitmap(40000, 2);
+             p.ShowImage(d.AddImageFromBitmap(wide, icFlate), 10, 10, 220, 40, 0);
+             TBitmap tall = RampBitmap(2, 40000);
+             p.ShowImage(d.AddImageFromBitmap(tall, icFlate), 10, 60, 220, 50, 0);
          }},
         {"1-bit images: Flate, fax coded, either palette", 240, 70,
          [](TPDFDocument& d, TPDFPage& p) {
