@@ -2,7 +2,7 @@
 // bytes must either be refused by the reader, or be played onto a page (an error costing
 // at most its record) whose document then writes a complete file; nothing may touch
 // memory outside its buffers.
-#include "fuzz/FuzzFonts.h"
+#include "fuzz/MetafileTargets.h"
 #include "fuzz/ScratchFile.h"
 #include "pdf/metafile/EmfReader.h"
 #include "platform/Exception.h"
@@ -18,7 +18,7 @@
 using namespace folianth;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::UseSmallFonts();
+    fuzz::PrepareMetafileTarget();
     return 0;
 }
 

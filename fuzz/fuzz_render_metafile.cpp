@@ -3,7 +3,7 @@
 // metafile may be refused; but whatever the converter writes, the rasteriser must draw:
 // an ERenderError means the converter wrote an operator or resource the rasteriser does
 // not know, and stops the run.
-#include "fuzz/FuzzFonts.h"
+#include "fuzz/MetafileTargets.h"
 #include "platform/Exception.h"
 #include "render/MetafilePicture.h"
 #include "render/RenderError.h"
@@ -14,7 +14,7 @@
 using namespace folianth;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::UseSmallFonts();
+    fuzz::PrepareMetafileTarget();
     return 0;
 }
 

@@ -2,14 +2,29 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace folianth {
+
+namespace {
+std::atomic<std::int64_t> pixelBudget{TBitmap::MaxPixels};
+}
+
+std::int64_t TBitmap::PixelBudget() {
+    return pixelBudget.load(std::memory_order_relaxed);
+}
+
+void TBitmap::LowerPixelBudget(std::int64_t pixels) {
+    pixelBudget.store(std::min(pixels, MaxPixels), std::memory_order_relaxed);
+}
 
 TBitmap::TBitmap(int width, int height, TPixelFormat format) {
     SetSize(width, height, format);
 }
 
 void TBitmap::SetSize(int width, int height, TPixelFormat format) {
-    if (width < 0 || height < 0 || std::int64_t(width) * height > MaxPixels)
+    if (width < 0 || height < 0 || std::int64_t(width) * height > PixelBudget())
         throw EInvalidGraphic("Bitmap size " + std::to_string(width) + " x " +
                               std::to_string(height) + " is not supported");
     FWidth = width;

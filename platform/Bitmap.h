@@ -32,6 +32,11 @@ class TBitmap : public TGraphic {
 public:
     // Largest picture accepted anywhere: keeps a hostile header from asking for gigabytes.
     static constexpr std::int64_t MaxPixels = std::int64_t(1) << 27;
+    // The size SetSize accepts: MaxPixels, unless lowered for the whole process. The fuzz
+    // targets of the metafile converter lower it, so that an input claiming a picture of a
+    // hundred million pixels costs one refused record, not seconds of pixel loops.
+    static std::int64_t PixelBudget();
+    static void LowerPixelBudget(std::int64_t pixels);
 
     TBitmap() = default;
     TBitmap(int width, int height, TPixelFormat format);
