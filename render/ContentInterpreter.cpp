@@ -571,6 +571,25 @@ void TContentInterpreter::AppendGlyph(const TGlyphOutline& outline, double x0, d
 // --- images
 // ----------------------------------------------------------------------------------------
 
+// Whether Cairo need and can draw the image, with the image's pixel space as the current
+// matrix. It need not when no pixel falls inside the clip. It cannot when one device pixel
+// spans more than 32,000 of the image's pixels, as for a picture squeezed into a hundredth
+// of a pixel: the matrix no longer fits pixman's 16.16 fixed-point numbers, and Cairo fails
+// the whole page ("out of memory"). Images have at most 16384 pixels a side here, so such
+// an image covers less than a device pixel across, and is left out.
+bool TContentInterpreter::Drawable(const TRenderImage& image) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(FCr, &x1, &y1, &x2, &y2);
+    if (x2 <= 0 || y2 <= 0 || x1 >= image.Width || y1 >= image.Height) return false;
+    cairo_matrix_t deviceToPixel;
+    cairo_get_matrix(FCr, &deviceToPixel);
+    if (cairo_matrix_invert(&deviceToPixel) != CAIRO_STATUS_SUCCESS) return false;
+    constexpr double MaxPixelsPerDevicePixel = 32000;
+    for (const double c : {deviceToPixel.xx, deviceToPixel.xy, deviceToPixel.yx, deviceToPixel.yy})
+        if (std::fabs(c) > MaxPixelsPerDevicePixel) return false;
+    return true;
+}
+
 // The image's pixels fill the unit square of user space, its first row at the top. An
 // image drawn four times its size or more shows its pixels as squares, as readers do;
 // below that it is smoothed.
@@ -579,7 +598,7 @@ void TContentInterpreter::DrawImage(std::string_view name) {
     if (FSingular) return;
     const TMatrix pixelToUser{1.0 / image.Width, 0, 0, -1.0 / image.Height, 0, 1};
     cairo_save(FCr);
-    if (UseMatrix(pixelToUser)) {
+    if (UseMatrix(pixelToUser) && Drawable(image)) {
         const TMatrix toDevice = pixelToUser.Then(FState.Ctm).Then(FPageToDevice);
         const double scale = std::sqrt(std::fabs(toDevice.Determinant()));
         TCairoPattern pattern(cairo_pattern_create_for_surface(image.Surface.get()));

@@ -16,6 +16,7 @@ namespace folianth {
 
 class TRenderFonts;
 class TRenderImages;
+struct TRenderImage;
 
 class TContentInterpreter {
 public:
@@ -58,6 +59,7 @@ private:
     void ShowArray(const TOperand& array);
 
     void DrawImage(std::string_view name);
+    bool Drawable(const TRenderImage& image);
 
     cairo_t* FCr;
     TMatrix FPageToDevice;

@@ -314,6 +314,14 @@ std::vector<PageCase> Pages() {
              TBitmap tall = RampBitmap(2, 40000);
              p.ShowImage(d.AddImageFromBitmap(tall, icFlate), 10, 60, 220, 50, 0);
          }},
+        {"images far off the page or squeezed below a pixel", 240, 70,
+         [](TPDFDocument& d, TPDFPage& p) {
+             TBitmap picture = ColourBitmap(40, 100);
+             const int image = d.AddImageFromBitmap(picture, icFlate);
+             p.ShowImage(image, 10, 10, 100, 50, 0);
+             p.ShowImage(image, 4e8, -3e7, 100, 50, 0);
+             p.ShowImage(image, 120, 30, 100, 0.001, 0);
+         }},
         {"1-bit images: Flate, fax coded, either palette", 240, 70,
          [](TPDFDocument& d, TPDFPage& p) {
              const TImageCompression kinds[] = {icFlate, icFaxG4, icFaxG3TwoD, icFaxG4};
