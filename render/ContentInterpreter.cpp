@@ -288,6 +288,32 @@ void TContentInterpreter::FillWith(const TRgb& colour, bool evenOdd, bool preser
     preserve ? cairo_fill_preserve(FCr) : cairo_fill(FCr);
 }
 
+// How many device pixels a unit of user space spans, on average over the directions.
+double TContentInterpreter::DeviceScale() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(FCr, &m);
+    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+}
+
+// The length in device pixels of the current path's lines and curves' control polygons: no
+// shorter than the path itself.
+double TContentInterpreter::PathDeviceLength() const {
+    const TCairoPath path(cairo_copy_path(FCr));
+    double length = 0, x = 0, y = 0;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* item = &path->data[i];
+        const int points = item->header.type == CAIRO_PATH_CLOSE_PATH ? 0 : item->header.length - 1;
+        for (int k = 1; k <= points; ++k) {
+            double px = item[k].point.x, py = item[k].point.y;
+            cairo_user_to_device(FCr, &px, &py);
+            if (item->header.type != CAIRO_PATH_MOVE_TO) length += std::hypot(px - x, py - y);
+            x = px;
+            y = py;
+        }
+    }
+    return length;
+}
+
 // Width, caps, joins and dashes as user space sees them (Cairo's matrix is the CTM). A
 // zero width is the thinnest line the device can show: one pixel.
 void TContentInterpreter::ApplyStrokeStyle() {
@@ -307,8 +333,12 @@ void TContentInterpreter::ApplyStrokeStyle() {
     double total = 0;
     for (double d : FState.Dash)
         total += d;
-    // An all-zero pattern has nothing to repeat: the line is drawn solid.
-    if (total > 0)
+    // An all-zero pattern has nothing to repeat: the line is drawn solid. So is a pattern
+    // that would cut the path into more than 100,000 dashes (a one-unit dot pattern along
+    // a path millions of units long): Cairo builds every dash, which takes minutes, and
+    // dashes that many are a fraction of a pixel or lie far off the page.
+    constexpr double MaxDashes = 100000;
+    if (total > 0 && PathDeviceLength() / (total * DeviceScale()) <= MaxDashes)
         cairo_set_dash(FCr, FState.Dash.data(), int(FState.Dash.size()), FState.DashPhase);
     else
         cairo_set_dash(FCr, nullptr, 0, 0);
@@ -543,7 +573,8 @@ double TContentInterpreter::SnapSteps(const TRenderFont& font, const TMatrix& to
             high = first ? yd : std::max(high, yd);
             first = false;
         }
-    return int(high) - int(low) + 3 > 50 ? 1 : 4;
+    // Truncated to whole pixels in doubles: a box can reach far beyond an int's range.
+    return std::trunc(high) - std::trunc(low) + 3 > 50 ? 1 : 4;
 }
 
 // A glyph's outline (em units) scaled by (sx, sy) with its origin at (x0, y0).

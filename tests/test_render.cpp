@@ -465,6 +465,24 @@ TEST(PageRasteriser, RefusesWhatOurLibraryNeverWritesByName) {
     }
 }
 
+// A pattern that cuts the path into more dashes than can be drawn in reasonable time (here
+// 200,000 of 0.1 pixel along a line far wider than the page) is drawn solid. Built dash by
+// dash it comes out a smoothed grey, and takes minutes on longer paths with wider lines.
+TEST(PageRasteriser, DrawsDashesTooManyToBuildAsASolidLine) {
+    RunningDocument r;
+    r.page().SetWidth(100);
+    r.page().SetHeight(50);
+    r.page().SetLineWidth(6);
+    r.page().SetDash("[0.1 0.1] 0");
+    r.page().MoveTo(-20000, 25);
+    r.page().LineTo(20000, 25);
+    r.page().Stroke();
+    const TBitmap bmp = RenderPage(r.page(), 100, 50);
+    for (int x : {20, 50, 80})
+        EXPECT_EQ(bmp.Pixel(x, 25), RGBColor(0, 0, 0)) << x;
+    r.doc.Abort();
+}
+
 TEST(PageRasteriser, StretchesThePageOntoAnySize) {
     RunningDocument r;
     r.page().SetWidth(100);
