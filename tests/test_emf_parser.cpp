@@ -610,6 +610,15 @@ TEST(EmfParser, TextModeAndPathBracket) {
              c.AbortPath();
          },
          {"n", At(0, 0) + " m", "n"}},
+        // The clip record takes back what was written since the (here missing) bracket
+        // began, and puts it back as it was: the text object stays open, closed once.
+        {"a clip to a path that was never begun leaves the text object whole",
+         [](Canvas& c) {
+             Advanced(c);
+             c.ExtTextOut(0, 0, 0, u"A");
+             c.SelectClipPath(emf::RGN_COPY);
+         },
+         {"0 0 0 rg", "BT", "10.5 0 0 10.5 0 832.4975 Tm", "/TT2 1 Tf", "(A) Tj", "ET", "q", "n"}},
     });
 }
 

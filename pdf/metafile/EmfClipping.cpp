@@ -104,7 +104,7 @@ void TEMWParser::IntersectClipRect(const TEmfRecord& r) {
 void TEMWParser::SelectClipPath() {
     std::string path = FPage.TakeContentFrom(FPathMark);
     if (!OnlyPathConstruction(path)) {
-        FPage.AppendPathLines(path);
+        FPage.PutBackContent(path);
         path.clear();
     }
     if (FClipPushed) CloseClip(false);

@@ -135,6 +135,12 @@ std::string TPDFPage::TakeContentFrom(std::size_t mark) {
     return taken;
 }
 
+// No "ET" in front: the taken content may itself have opened the text object that the page
+// counts as open, and an "ET" before it would leave that object unclosed.
+void TPDFPage::PutBackContent(std::string_view taken) {
+    FContent += taken;
+}
+
 void TPDFPage::AppendPathLines(std::string_view lines) {
     if (lines.empty()) return;
     EndText();

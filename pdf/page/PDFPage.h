@@ -89,10 +89,12 @@ public:
     void AppendLine(std::string_view line);
     // For a writer that must put "q" in front of a path it has already built: the content's
     // length as a mark, the content written since a mark taken out of the page, and path
-    // construction lines put back (the path then counts as begun).
+    // construction lines put back (the path then counts as begun). Content that turns out
+    // to be more than a path goes back as it was taken, with the text state it left.
     std::size_t ContentSize() const { return FContent.size(); }
     std::string TakeContentFrom(std::size_t mark);
     void AppendPathLines(std::string_view lines);
+    void PutBackContent(std::string_view taken);
     void BeginText();
     void EndText();
     void GStateSave();
