@@ -288,24 +288,16 @@ void TContentInterpreter::FillWith(const TRgb& colour, bool evenOdd, bool preser
     preserve ? cairo_fill_preserve(FCr) : cairo_fill(FCr);
 }
 
-// How many device pixels a unit of user space spans, on average over the directions.
-double TContentInterpreter::DeviceScale() const {
-    cairo_matrix_t m;
-    cairo_get_matrix(FCr, &m);
-    return std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
-}
-
-// The length in device pixels of the current path's lines and curves' control polygons: no
-// shorter than the path itself.
-double TContentInterpreter::PathDeviceLength() const {
+// The length in user space of the current path's lines and of its curves' control
+// polygons: no shorter than the path itself.
+double TContentInterpreter::PathLength() const {
     const TCairoPath path(cairo_copy_path(FCr));
     double length = 0, x = 0, y = 0;
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* item = &path->data[i];
         const int points = item->header.type == CAIRO_PATH_CLOSE_PATH ? 0 : item->header.length - 1;
         for (int k = 1; k <= points; ++k) {
-            double px = item[k].point.x, py = item[k].point.y;
-            cairo_user_to_device(FCr, &px, &py);
+            const double px = item[k].point.x, py = item[k].point.y;
             if (item->header.type != CAIRO_PATH_MOVE_TO) length += std::hypot(px - x, py - y);
             x = px;
             y = py;
@@ -338,7 +330,7 @@ void TContentInterpreter::ApplyStrokeStyle() {
     // a path millions of units long): Cairo builds every dash, which takes minutes, and
     // dashes that many are a fraction of a pixel or lie far off the page.
     constexpr double MaxDashes = 100000;
-    if (total > 0 && PathDeviceLength() / (total * DeviceScale()) <= MaxDashes)
+    if (total > 0 && PathLength() / total <= MaxDashes)
         cairo_set_dash(FCr, FState.Dash.data(), int(FState.Dash.size()), FState.DashPhase);
     else
         cairo_set_dash(FCr, nullptr, 0, 0);

@@ -50,8 +50,7 @@ private:
 
     void Paint(bool fill, bool evenOdd, bool stroke);
     void ApplyStrokeStyle();
-    double DeviceScale() const;
-    double PathDeviceLength() const;
+    double PathLength() const;
     void FillWith(const TRgb& colour, bool evenOdd, bool preserve);
 
     void ShowText(const std::string& bytes);
